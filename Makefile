@@ -1,0 +1,36 @@
+# Front door: make demo | make test | make bench | make build | make clean
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+PRESETS := windows windows-x86 native
+
+.PHONY: setup build test demo bench clean $(addprefix build-,$(PRESETS))
+
+setup:
+	@bash scripts/setup
+
+build: setup $(addprefix build-,$(PRESETS))
+
+$(addprefix build-,$(PRESETS)): build-%: setup
+	@test -f build/$*/CMakeCache.txt || cmake --preset $* >/dev/null
+	cmake --build --preset $* -j $(JOBS)
+
+# One ctest run over both tested trees, so the summary at the end covers all.
+build/CTestTestfile.cmake:
+	@mkdir -p build
+	@printf 'subdirs("native" "windows")\n' > $@
+
+test: build build/CTestTestfile.cmake
+	@status=0; ctest --test-dir build -j $(JOBS) --output-on-failure --timeout 900 || status=$$?; \
+	  scripts/wine-stop build/windows; exit $$status
+
+demo: build-native build-windows
+	@bash scripts/demo
+
+bench: setup
+	@test -f build/native-bench/CMakeCache.txt || cmake --preset native-bench >/dev/null
+	cmake --build --preset native-bench -j $(JOBS)
+	@bash scripts/bench
+
+clean:
+	-@scripts/wine-stop build/windows
+	rm -rf build

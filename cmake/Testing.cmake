@@ -1,0 +1,40 @@
+# GoogleTest built from Debian's sources with this build's compiler and flags,
+# and helpers that register tests with ctest.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+if(NOT TARGET gtest)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  foreach(t gtest gtest_main gmock gmock_main)
+    # GoogleTest's own sources are not held to our warning level.
+    target_compile_options(${t} PRIVATE -Wno-error)
+  endforeach()
+endif()
+
+# tess_add_test(NAME name SOURCES ... [LIBS ...] [SERIAL] [TIMEOUT s] [WORKDIR d] [ENV k=v ...])
+# One executable, one ctest entry. Windows executables run under Wine through the
+# cross-compiling emulator and need the prepared prefix (fixture wine_prefix).
+function(tess_add_test)
+  cmake_parse_arguments(T "SERIAL" "NAME;TIMEOUT;WORKDIR" "SOURCES;LIBS;ENV;DEPENDS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} gmock gtest)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  if(NOT T_WORKDIR)
+    set(T_WORKDIR ${CMAKE_BINARY_DIR}/bin)
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_color=no WORKING_DIRECTORY ${T_WORKDIR})
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  if(T_ENV)
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${T_ENV}")
+  endif()
+  if(WIN32)
+    set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED wine_prefix)
+    # Windows tests share one prefix (registry, system directory): one at a time.
+    set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK wine_prefix)
+  endif()
+  if(T_DEPENDS)
+    add_dependencies(${T_NAME} ${T_DEPENDS})
+  endif()
+endfunction()

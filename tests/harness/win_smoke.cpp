@@ -1,0 +1,2 @@
+#include <windows.h>
+int harness_placeholder() { return GetCurrentProcessId() != 0; }
