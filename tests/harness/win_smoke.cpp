@@ -1,2 +1,0 @@
-#include <windows.h>
-int harness_placeholder() { return GetCurrentProcessId() != 0; }
