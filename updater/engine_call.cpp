@@ -1,0 +1,43 @@
+#include "engine_call.h"
+
+#include <windows.h>
+
+#include "debug_output.h"
+#include "scoped_handle.h"
+
+namespace tess {
+
+namespace {
+// int NqHTTPDownload(const char* url, const char* installDir, int showProgress)
+using NqHTTPDownloadFn = int(WINAPI*)(const char*, const char*, int);
+}  // namespace
+
+std::string EnginePath() {
+  char system_dir[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryA(system_dir, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return "";
+  return std::string(system_dir) + "\\" + kEngineDll;
+}
+
+int CallEngineDownload(const std::string& url, const std::string& install_dir,
+                       const std::function<int()>& show_progress, const EngineCallLines& lines) {
+  const std::string path = EnginePath();
+  if (path.empty()) return 0;
+  // By full path: a DLL of this name in the caller's folder or the current
+  // folder must never be loaded in its place.
+  ScopedLibrary engine(LoadLibraryA(path.c_str()));
+  if (!engine) return 0;
+  DebugLine(lines.loaded);
+  auto download = reinterpret_cast<NqHTTPDownloadFn>(
+      reinterpret_cast<void*>(GetProcAddress(engine.get(), kEngineEntryPoint)));
+  if (!download) return 0;
+  if (lines.echo_arguments) {
+    DebugLine(url);
+    DebugLine(install_dir);
+  }
+  DebugLine(lines.bound);
+  const int flag = show_progress();
+  return download(url.c_str(), install_dir.c_str(), flag);
+}
+
+}  // namespace tess

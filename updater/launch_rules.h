@@ -1,0 +1,39 @@
+// Decisions that the updater and the web control share, free of Windows calls:
+// the launch-key switch on a command line, the install directory formed from
+// the Program Files folder, and how a setting's text is compared.
+#pragma once
+#include <string>
+
+namespace tess {
+
+// The folder below the Program Files folder and the install directory's name
+// below that: "<Program Files>\ZOKRA\Tessarin Suite VT".
+constexpr const char kMakerFolder[] = "ZOKRA";
+constexpr const char kProductFolder[] = "Tessarin Suite VT";
+
+// True when `command_line` carries `expected_switch` ("/K:" and the key, nine
+// characters): the first "/K:" (case-sensitive) and the eight characters after
+// it, upper-cased, equal the switch. A switch cut short never matches; all else
+// on the line is ignored.
+bool CommandLineHasLaunchSwitch(const std::string& command_line, const std::string& expected_switch);
+
+// True for a path that names its drive or share: "X:\..." or "\\server\...".
+// Anything else would be resolved against the current drive or folder.
+bool IsAbsoluteWindowsPath(const std::string& path);
+
+// "<program_files>\ZOKRA", or "" when `program_files` is not an absolute path
+// (missing, empty or relative): the suite must never be placed at the root of
+// whatever drive is current, nor below the current folder.
+std::string MakerFolderFor(const std::string& program_files);
+
+// "<program_files>\ZOKRA\Tessarin Suite VT", or "" as MakerFolderFor.
+std::string InstallDirFor(const std::string& program_files);
+
+// ASCII upper-casing, as settings are compared ("true" -> "TRUE").
+std::string UpperAscii(std::string text);
+
+// The show-window flag passed to the engine: 1 when the setting upper-cases to
+// "TRUE", else 0.
+int ShowProgressFlag(const std::string& setting);
+
+}  // namespace tess

@@ -1,0 +1,12 @@
+// Tsrenew.exe: runs one update of the suite outside the browser.
+#include <windows.h>
+
+#include "tsrenew_app.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  tess::CTsrenewApp app;
+  // The whole command line: the launch-key switch may stand anywhere on it.
+  const char* command_line = GetCommandLineA();
+  app.InitInstance(command_line ? command_line : "");
+  return 0;
+}
