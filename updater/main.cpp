@@ -4,9 +4,13 @@
 #include "tsrenew_app.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  tess::CTsrenewApp app;
-  // The whole command line: the launch-key switch may stand anywhere on it.
-  const char* command_line = GetCommandLineA();
-  app.InitInstance(command_line ? command_line : "");
+  try {
+    tess::CTsrenewApp app;
+    // The whole command line: the launch-key switch may stand anywhere on it.
+    const char* command_line = GetCommandLineA();
+    app.InitInstance(command_line ? command_line : "");
+  } catch (...) {
+    // Out of memory is the only thing that throws here; the run simply ends.
+  }
   return 0;
 }

@@ -29,6 +29,8 @@ CompanionLog::~CompanionLog() {
   DeleteFileA(path_.c_str());
 }
 
+void CompanionLog::Clear() { DeleteFileA(path_.c_str()); }
+
 std::vector<tess_companion::CallRecord> CompanionLog::Records() const {
   std::ifstream in(path_, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -64,8 +66,9 @@ DWORD RunAndWait(const std::string& program, const std::string& arguments, DWORD
   return run.Wait(timeout_ms);
 }
 
-RunningProgram::RunningProgram(const std::string& program, const std::string& arguments)
-    : process_(Start(program, arguments, &pid_)) {}
+RunningProgram::RunningProgram(const std::string& program, const std::string& arguments) {
+  process_ = Start(program, arguments, &pid_);
+}
 
 RunningProgram::~RunningProgram() {
   if (!process_) return;

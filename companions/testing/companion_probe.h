@@ -25,6 +25,8 @@ class CompanionLog {
   CompanionLog(const CompanionLog&) = delete;
   CompanionLog& operator=(const CompanionLog&) = delete;
   const std::string& path() const { return path_; }
+  // Empties the log (between the cases of one test).
+  void Clear();
   std::vector<tess_companion::CallRecord> Records() const;
   // The records as "program|first|second" lines, for assertions and messages.
   std::vector<std::string> Lines() const;

@@ -1,0 +1,352 @@
+// Tsrenew.exe run as a real process under Wine, with the companion doubles
+// installed in the install directory. Each case asserts the updater's debug
+// lines, the programs it started (from the doubles' call log) and the files.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
+
+#include "box_closer.h"
+#include "companion_probe.h"
+#include "debug_capture.h"
+#include "fixtures.h"
+#include "launch_key.h"
+#include "launch_rules.h"
+#include "program_launch.h"
+#include "scoped_handle.h"
+#include "registry_text.h"
+#include "suite_registry.h"
+
+namespace {
+
+using tess_test::JoinLines;
+using Settings = std::vector<std::pair<const char*, const char*>>;
+using Lines = std::vector<std::string>;
+
+constexpr const char kCurrentVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+
+std::string Sorted(Lines lines) {
+  std::sort(lines.begin(), lines.end());
+  return JoinLines(lines);
+}
+
+class UpdaterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program_files_ = tess::RegText(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir");
+    ASSERT_FALSE(program_files_.empty()) << "the prefix names no Program Files folder";
+    install_dir_ = tess::InstallDirFor(program_files_);
+    Clean();
+    CreateDirectoryA(tess::MakerFolderFor(program_files_).c_str(), nullptr);
+    CreateDirectoryA(install_dir_.c_str(), nullptr);
+  }
+  void TearDown() override {
+    Clean();
+    tess::WriteRegText(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir", program_files_, true);
+  }
+  void Clean() {
+    ASSERT_TRUE(tess_test::WaitForStartedPrograms());
+    for (const char* name : {"Tswarden.exe", "$Tswarden.exe", "Tsshortcut.exe"}) {
+      const std::string path = Installed(name);
+      if (GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY)
+        tess_test::RemoveTree(path);
+      else
+        DeleteFileA(path.c_str());
+    }
+    tess_test::DeleteKeyTree(HKEY_CURRENT_USER, tess::kInfoKey);
+    tess_test::DeleteKeyTree(HKEY_LOCAL_MACHINE, tess::kLaunchKeyPolicyKey);
+    log_.Clear();
+  }
+
+  std::string Installed(const char* name) const { return install_dir_ + "\\" + name; }
+
+  // Copies a built double into the install directory under `name`.
+  void Install(const char* double_name, const char* name) {
+    ASSERT_TRUE(CopyFileA(tess_test::BuiltProgram(double_name).c_str(), Installed(name).c_str(), FALSE))
+        << double_name << " -> " << name;
+  }
+
+  static void SetInfo(const Settings& settings) {
+    for (const auto& s : settings) ASSERT_TRUE(tess::WriteRegText(HKEY_CURRENT_USER, tess::kInfoKey, s.first, s.second));
+  }
+
+  struct Outcome {
+    DWORD exit_code = ~0u;
+    Lines lines;  // debug lines of the updater's process
+    Lines calls;  // the doubles' call log, sorted (programs start concurrently)
+  };
+
+  // Runs Tsrenew.exe with `arguments`, waits for it and every program it started.
+  Outcome Run(const std::string& arguments) {
+    Outcome outcome;
+    tess_test::DebugCapture capture;
+    tess_test::RunningProgram updater(tess_test::BuiltProgram("Tsrenew.exe"), arguments);
+    EXPECT_TRUE(updater.started());
+    outcome.exit_code = updater.Wait(120000);
+    EXPECT_TRUE(tess_test::WaitForStartedPrograms());
+    for (auto& r : capture.Records())
+      if (r.pid == updater.pid()) outcome.lines.push_back(r.text);
+    outcome.calls = log_.Lines();
+    std::sort(outcome.calls.begin(), outcome.calls.end());
+    return outcome;
+  }
+
+  std::string AgentCall(const std::string& key_switch) const {
+    return "Tswarden.exe|" + key_switch + "|" + install_dir_;
+  }
+  std::string QuickLinkCall() const { return "Tsshortcut.exe||" + install_dir_; }
+
+  // Created before any double starts, so that every one of them records here.
+  tess_test::CompanionLog log_;
+  std::string program_files_;
+  std::string install_dir_;
+};
+
+// The agent is installed and the update type is "1": no engine, so the run's
+// whole effect is the agent start, which shows whether the switch was accepted.
+TEST_F(UpdaterTest, LaunchKeySwitchOnTheCommandLine) {
+  const std::string key = tess::LaunchSwitch();
+  const struct {
+    std::string arguments;
+    bool accepted;
+  } cases[] = {
+      {key, true},
+      {tess::UpperAscii(key).replace(3, 6, "qz7tsv"), true},
+      {"/x " + key + " y", true},
+      {key + "EXTRA", true},
+      {"", false},
+      {"/k:" + key.substr(3), false},
+      {key.substr(0, 8), false},
+      {"/K:AAAAAA", false},
+      {"/K:AAAAAA " + key, false},
+  };
+  ASSERT_EQ("/K:QZ7TSV", key) << "the built-in key is in force";
+  for (const auto& c : cases) {
+    SCOPED_TRACE("arguments: " + c.arguments);
+    Clean();
+    SetInfo({{"UpdateType", "1"}});
+    Install("Tswarden.exe", "Tswarden.exe");
+    Outcome outcome = Run(c.arguments);
+    EXPECT_EQ(0u, outcome.exit_code);
+    EXPECT_TRUE(outcome.lines.empty()) << JoinLines(outcome.lines);
+    const Lines want = c.accepted ? Lines{AgentCall(key)} : Lines{};
+    EXPECT_EQ(want, outcome.calls) << Sorted(outcome.calls);
+  }
+}
+
+TEST_F(UpdaterTest, MachineSettingReplacesTheLaunchKey) {
+  const struct {
+    const char* setting;
+    std::string arguments;
+    bool accepted;
+    std::string passed_on;
+  } cases[] = {
+      {"abc123", "/K:ABC123", true, "/K:ABC123"},
+      {"abc123", "/K:abc123", true, "/K:ABC123"},
+      {"abc123", "/K:QZ7TSV", false, ""},
+      {"abc12", "/K:QZ7TSV", true, "/K:QZ7TSV"},  // not a key: the built-in one applies
+      {"abc12", "/K:ABC12 ", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("setting ") + c.setting + ", arguments " + c.arguments);
+    Clean();
+    ASSERT_TRUE(tess::WriteRegText(HKEY_LOCAL_MACHINE, tess::kLaunchKeyPolicyKey, tess::kLaunchKeyPolicyValue,
+                                   c.setting));
+    SetInfo({{"UpdateType", "1"}});
+    Install("Tswarden.exe", "Tswarden.exe");
+    Outcome outcome = Run(c.arguments);
+    const Lines want = c.accepted ? Lines{AgentCall(c.passed_on)} : Lines{};
+    EXPECT_EQ(want, outcome.calls) << Sorted(outcome.calls);
+  }
+}
+
+TEST_F(UpdaterTest, SecondInstanceEndsWhileTheFirstHoldsTheMutex) {
+  SetInfo({{"UpdateType", "1"}, {"QuickLinkCreate", "TRUE"}});
+  Install("Tswarden.exe", "Tswarden.exe");
+  Install("Tsshortcut.exe", "Tsshortcut.exe");
+  const std::string hold_name = "tess-keeper-hold-" + std::to_string(GetCurrentProcessId());
+  tess::ScopedHandle hold(CreateEventA(nullptr, TRUE, FALSE, hold_name.c_str()));
+  ASSERT_TRUE(hold.get());
+
+  tess_test::DebugCapture capture;
+  tess_test::KeeperDouble keeper(1, hold_name);
+  ASSERT_TRUE(keeper.ready());
+  // The first instance holds the mutex while the keeper keeps it waiting.
+  tess_test::RunningProgram first(tess_test::BuiltProgram("Tsrenew.exe"), tess::LaunchSwitch());
+  ASSERT_TRUE(capture.WaitFor("SendMsg Check Status", 60000));
+
+  tess_test::RunningProgram second(tess_test::BuiltProgram("Tsrenew.exe"), tess::LaunchSwitch());
+  EXPECT_EQ(0u, second.Wait(60000));
+  for (auto& r : capture.Records()) EXPECT_NE(second.pid(), r.pid) << "second instance wrote: " << r.text;
+  EXPECT_TRUE(first.Running());
+  EXPECT_TRUE(log_.Lines().empty()) << JoinLines(log_.Lines());
+
+  SetEvent(hold.get());
+  EXPECT_EQ(0u, first.Wait(60000));
+  ASSERT_TRUE(tess_test::WaitForStartedPrograms());
+  Lines first_lines;
+  for (auto& r : capture.Records())
+    if (r.pid == first.pid()) first_lines.push_back(r.text);
+  EXPECT_EQ((Lines{"SendMsg Check Status", "Check Status:close"}), first_lines) << JoinLines(first_lines);
+  Lines calls = log_.Lines();
+  std::sort(calls.begin(), calls.end());
+  Lines want = {"TsSentry.exe|5124|1", "TsSentry.exe|WM_CLOSE|", AgentCall(tess::LaunchSwitch()),
+                QuickLinkCall()};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(want, calls) << Sorted(calls);
+}
+
+TEST_F(UpdaterTest, KeeperHandshake) {
+  const struct {
+    int answer;
+    Lines lines;
+    bool proceeds;
+  } cases[] = {
+      {1, {"SendMsg Check Status", "Check Status:close"}, true},
+      {0, {"SendMsg Check Status"}, false},
+      {2, {"SendMsg Check Status"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("keeper answers " + std::to_string(c.answer));
+    Clean();
+    SetInfo({{"UpdateType", "1"}, {"QuickLinkCreate", "true"}});
+    Install("Tswarden.exe", "Tswarden.exe");
+    Install("Tsshortcut.exe", "Tsshortcut.exe");
+    tess_test::KeeperDouble keeper(c.answer);
+    ASSERT_TRUE(keeper.ready());
+    Outcome outcome = Run(tess::LaunchSwitch());
+    EXPECT_EQ(c.lines, outcome.lines) << JoinLines(outcome.lines);
+    Lines want = {"TsSentry.exe|5124|" + std::to_string(c.answer)};
+    if (c.proceeds) {
+      want.push_back("TsSentry.exe|WM_CLOSE|");
+      want.push_back(AgentCall(tess::LaunchSwitch()));
+      want.push_back(QuickLinkCall());
+    }
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(want, outcome.calls) << Sorted(outcome.calls);
+    EXPECT_EQ(c.proceeds, !tess_test::KeeperDouble::WindowPresent());
+  }
+}
+
+// The update type and the files in the install directory decide whether the
+// engine runs and which agent starts.
+TEST_F(UpdaterTest, UpdateTypeOneAndTheInstalledAgent) {
+  enum Staged { kNone, kFile, kFolder };
+  const struct {
+    const char* name;
+    const char* update_type;
+    bool agent_installed;
+    Staged staged;
+    bool engine_runs;
+  } cases[] = {
+      {"agent and staged agent", "1", true, kFile, false},
+      {"agent only", "1", true, kNone, false},
+      {"staged folder is not an agent", "1", true, kFolder, false},
+      {"no agent", "1", false, kNone, true},
+      {"no agent, staged one only", "1", false, kFile, true},
+      {"update type with a blank", "1 ", true, kNone, true},
+      {"other update type", "2", true, kFile, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clean();
+    // DownMsg "TRUE": with the engine skipped the result is 1 and the agent starts.
+    SetInfo({{"UpdateType", c.update_type}, {"DownMsg", c.engine_runs ? "" : "TRUE"}});
+    // The installed agent is a different program than the staged one, so the
+    // bytes tell which of the two ends up as Tswarden.exe.
+    if (c.agent_installed) Install("Tsshortcut.exe", "Tswarden.exe");
+    if (c.staged == kFile) Install("Tswarden.exe", "$Tswarden.exe");
+    if (c.staged == kFolder) {
+      ASSERT_TRUE(CreateDirectoryA(Installed("$Tswarden.exe").c_str(), nullptr));
+    }
+    Outcome outcome = Run(tess::LaunchSwitch());
+
+    const bool engine_line = std::find(outcome.lines.begin(), outcome.lines.end(), "[SarvikWeb]Download Engine") !=
+                             outcome.lines.end();
+    EXPECT_EQ(c.engine_runs, engine_line) << JoinLines(outcome.lines);
+    if (!c.engine_runs) {
+      EXPECT_TRUE(outcome.lines.empty()) << JoinLines(outcome.lines);
+    }
+    const bool promoted = !c.engine_runs && c.staged == kFile;
+    const std::string want_agent = !c.agent_installed ? "" : tess_test::ReadFileBytes(tess_test::BuiltProgram(
+                                                                 promoted ? "Tswarden.exe" : "Tsshortcut.exe"));
+    EXPECT_TRUE(tess_test::ReadFileBytes(Installed("Tswarden.exe")) == want_agent) << "wrong agent in place";
+    EXPECT_EQ(!promoted && c.staged != kNone, tess::PathPresent(Installed("$Tswarden.exe")));
+    // The agent starts whenever there is one: DownMsg is not "TRUE" when the engine runs.
+    const Lines want = c.agent_installed ? Lines{AgentCall(tess::LaunchSwitch())} : Lines{};
+    EXPECT_EQ(want, outcome.calls) << Sorted(outcome.calls);
+  }
+}
+
+// Download result 0 (the engine failed or could not run) holds the agent back
+// only when DownMsg upper-cases to "TRUE".
+TEST_F(UpdaterTest, FailedDownloadHoldsTheAgentBackOnlyWithDownMsg) {
+  const struct {
+    const char* down_msg;
+    bool agent_starts;
+  } cases[] = {{"TRUE", false}, {"true", false}, {"FALSE", true}, {"", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("DownMsg ") + c.down_msg);
+    Clean();
+    // No "UrlEngine": the engine refuses the source, so the download fails.
+    SetInfo({{"URL", "http://127.0.0.1:9/nowhere"}, {"DownMsg", c.down_msg}});
+    Install("Tswarden.exe", "Tswarden.exe");
+    tess_test::MessageBoxCloser boxes("Tessarin Suite");
+    Outcome outcome = Run(tess::LaunchSwitch());
+    ASSERT_FALSE(outcome.lines.empty());
+    EXPECT_EQ("[SarvikWeb]Download Engine", outcome.lines.front()) << JoinLines(outcome.lines);
+    const bool held = std::find(outcome.lines.begin(), outcome.lines.end(), "[QVX] download = FALSE") !=
+                      outcome.lines.end();
+    EXPECT_EQ(!c.agent_starts, held) << JoinLines(outcome.lines);
+    const Lines want = c.agent_starts ? Lines{AgentCall(tess::LaunchSwitch())} : Lines{};
+    EXPECT_EQ(want, outcome.calls) << Sorted(outcome.calls);
+  }
+}
+
+TEST_F(UpdaterTest, CreatesTheInstallAndUserFolders) {
+  ASSERT_TRUE(tess_test::RemoveTree(tess::MakerFolderFor(program_files_)));
+  char app_data[MAX_PATH] = {};
+  ASSERT_TRUE(SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, app_data)));
+  const std::string user_folder = std::string(app_data) + "\\ZOKRA";
+  tess_test::RemoveTree(user_folder);
+  SetInfo({{"UpdateType", "1"}});
+  Run(tess::LaunchSwitch());
+  for (const std::string& folder : {install_dir_, user_folder + "\\Tessarin Suite VT"})
+    EXPECT_TRUE(GetFileAttributesA(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY &&
+                GetFileAttributesA(folder.c_str()) != INVALID_FILE_ATTRIBUTES)
+        << folder;
+}
+
+// Without an absolute Program Files folder the updater would act at the root
+// of the current drive; it stops instead and says why.
+TEST_F(UpdaterTest, StopsWithoutAProgramFilesFolder) {
+  const struct {
+    const char* name;
+    bool value_present;
+    const char* value;
+  } cases[] = {{"missing", false, ""}, {"empty", true, ""}, {"relative", true, "Program Files"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clean();
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, kCurrentVersionKey, 0, KEY_SET_VALUE, &key));
+    RegDeleteValueA(key, "ProgramFilesDir");
+    RegCloseKey(key);
+    if (c.value_present) {
+      ASSERT_TRUE(tess::WriteRegText(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir", c.value));
+    }
+    SetInfo({{"UpdateType", "1"}});
+    Install("Tswarden.exe", "Tswarden.exe");
+    Outcome outcome = Run(tess::LaunchSwitch());
+    ASSERT_TRUE(tess::WriteRegText(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir", program_files_, true));
+    EXPECT_EQ(Lines{"[SarvikWeb]Install directory unavailable"}, outcome.lines) << JoinLines(outcome.lines);
+    EXPECT_TRUE(outcome.calls.empty()) << Sorted(outcome.calls);
+    // The updater starts in this test's folder, so its current drive is ours.
+    EXPECT_FALSE(tess::PathPresent("\\ZOKRA"));
+  }
+}
+
+}  // namespace
