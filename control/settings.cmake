@@ -1,0 +1,35 @@
+# The control's properties and settings stores: the property table and set,
+# their exchange with property bags and streams, the Info record, the parameter
+# file, the loose values and page tracking. The control and its
+# install-and-launch sequence link this library.
+add_library(control_settings STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/ansi_text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/control_state.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loose_values.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page_tracking.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/property_bag_exchange.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/property_exchange.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/property_set.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/property_table.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings_record.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings_text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stream_exchange.cpp
+)
+target_include_directories(control_settings PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(control_settings PUBLIC framework ole32 oleaut32 uuid advapi32 kernel32)
+
+if(TESS_BUILD_TESTS)
+  set(_control_settings_tests ${CMAKE_CURRENT_LIST_DIR}/tests)
+  tess_add_test(NAME control_settings_record_tests
+    SOURCES ${_control_settings_tests}/settings_record_test.cpp
+            ${_control_settings_tests}/host_param_bag.cpp
+    LIBS control_settings test_harness gtest_main)
+  tess_add_test(NAME control_property_exchange_tests
+    SOURCES ${_control_settings_tests}/property_exchange_test.cpp
+            ${_control_settings_tests}/host_param_bag.cpp
+    LIBS control_settings test_harness gtest_main)
+  tess_add_test(NAME control_page_tracking_tests
+    SOURCES ${_control_settings_tests}/page_tracking_test.cpp
+            ${_control_settings_tests}/host_browser.cpp
+    LIBS control_settings test_harness gtest_main)
+endif()
