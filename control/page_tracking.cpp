@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
-#include "ansi_text.h"
+#include "wide_text.h"
 #include "control_state.h"
 #include "loose_values.h"
 

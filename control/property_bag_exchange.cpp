@@ -2,7 +2,7 @@
 
 #include <oleauto.h>
 
-#include "ansi_text.h"
+#include "wide_text.h"
 
 namespace tess::control {
 

@@ -103,14 +103,4 @@ const PropertyInfo* FindByDispid(long dispid) {
   return nullptr;
 }
 
-std::string UpperCased(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
-std::string StoredText(const PropertyInfo& row, const std::string& text) {
-  return row.stored_upper_case ? UpperCased(text) : text;
-}
-
 }  // namespace tess::control

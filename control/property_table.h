@@ -11,7 +11,6 @@
 #pragma once
 #include <array>
 #include <cstddef>
-#include <string>
 
 namespace tess::control {
 
@@ -36,6 +35,7 @@ struct PropertyInfo {
   long dispid;                 // 1..53
   int exchange_position;       // 1..53: place in the persisted order
   bool stored_upper_case;      // the stores always receive the text upper-cased
+                               // (in the ANSI code page)
 };
 
 // The 53 rows in the Info record's order; row i describes Prop(i).
@@ -49,12 +49,5 @@ const std::array<const PropertyInfo*, kPropertyCount>& ExchangeOrder();
 
 // The row with this dispatch identifier, or null.
 const PropertyInfo* FindByDispid(long dispid);
-
-// The text as the Info record and the parameter file store it: upper-cased for
-// rows marked so, verbatim otherwise.
-std::string StoredText(const PropertyInfo& row, const std::string& text);
-
-// ASCII upper-casing, the way the settings' switches are compared.
-std::string UpperCased(std::string text);
 
 }  // namespace tess::control

@@ -3,7 +3,6 @@
 # file, the loose values and page tracking. The control and its
 # install-and-launch sequence link this library.
 add_library(control_settings STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/ansi_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/control_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loose_values.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_tracking.cpp
@@ -14,6 +13,7 @@ add_library(control_settings STATIC
   ${CMAKE_CURRENT_LIST_DIR}/settings_record.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stream_exchange.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wide_text.cpp
 )
 target_include_directories(control_settings PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(control_settings PUBLIC framework ole32 oleaut32 uuid advapi32 kernel32)

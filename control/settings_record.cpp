@@ -9,6 +9,17 @@
 
 namespace tess::control {
 
+namespace {
+
+// The text as both stores keep it. Upper-casing goes through the ANSI code
+// page, so a double-byte character is never split or altered byte by byte.
+std::string StoredText(const PropertyInfo& row, std::string text) {
+  if (row.stored_upper_case && !text.empty()) CharUpperBuffA(&text[0], static_cast<DWORD>(text.size()));
+  return text;
+}
+
+}  // namespace
+
 void WriteParameterFile(const PropertyValues& values, const std::string& install_dir) {
   // An empty directory would put the file at the root of the current drive.
   if (!IsAbsoluteDirectory(install_dir)) return;

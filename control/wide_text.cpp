@@ -1,4 +1,4 @@
-#include "ansi_text.h"
+#include "wide_text.h"
 
 #include <cwchar>
 
