@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "debug_output.h"
+#include "program_launch.h"
 #include "scoped_handle.h"
 
 namespace tess {
@@ -12,12 +13,7 @@ namespace {
 using NqHTTPDownloadFn = int(WINAPI*)(const char*, const char*, int);
 }  // namespace
 
-std::string EnginePath() {
-  char system_dir[MAX_PATH] = {};
-  const UINT length = GetSystemDirectoryA(system_dir, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return "";
-  return std::string(system_dir) + "\\" + kEngineDll;
-}
+std::string EnginePath() { return SystemDirectoryPath(kEngineDll); }
 
 int CallEngineDownload(const std::string& url, const std::string& install_dir,
                        const std::function<int()>& show_progress, const EngineCallLines& lines) {

@@ -25,13 +25,26 @@ bool PromoteStagedAgent(const std::string& install_dir) {
   return MoveFileExA(staged.c_str(), agent.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
-bool StartInstalledProgram(const std::string& install_dir, const char* file_name,
-                           const std::string& parameters, int show) {
-  const std::string program = install_dir + "\\" + file_name;
-  HINSTANCE result = ShellExecuteA(nullptr, "open", program.c_str(), parameters.c_str(),
-                                   install_dir.c_str(), show);
+std::string SystemDirectoryPath(const char* file_name) {
+  char system_dir[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryA(system_dir, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return "";
+  return std::string(system_dir) + "\\" + file_name;
+}
+
+bool StartProgram(const std::string& program, const std::string& parameters, const std::string& working_dir,
+                  int show) {
+  HINSTANCE result =
+      ShellExecuteA(nullptr, "open", program.c_str(), parameters.c_str(), working_dir.c_str(), show);
   // ShellExecuteA reports success as a value above 32.
   return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+bool StartInstalledProgram(const std::string& install_dir, const char* file_name,
+                           const std::string& parameters, int show) {
+  // By full path: a program of this name elsewhere on the search path (the
+  // caller's folder, the current folder) must never start in its place.
+  return StartProgram(install_dir + "\\" + file_name, parameters, install_dir, show);
 }
 
 }  // namespace tess

@@ -19,6 +19,16 @@ bool PathPresent(const std::string& path);
 // the staged agent was moved. Failures are otherwise silent.
 bool PromoteStagedAgent(const std::string& install_dir);
 
+// "<system directory>\<file_name>", or "" when the system directory cannot be
+// read within MAX_PATH characters.
+std::string SystemDirectoryPath(const char* file_name);
+
+// Starts the program at the full path `program` with ShellExecuteA ("open", no
+// owner window), `parameters`, and `working_dir` as its working directory.
+// `show` is an SW_ value. Returns true when the shell started it.
+bool StartProgram(const std::string& program, const std::string& parameters, const std::string& working_dir,
+                  int show);
+
 // Starts `file_name` from `install_dir` with ShellExecuteA ("open", no owner):
 // the program is named by its full path in the install directory, never looked
 // up along the search path, and runs with the install directory as its working

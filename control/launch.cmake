@@ -1,0 +1,17 @@
+# The install-and-launch sequence and the browser prerequisite check, which
+# the control's panel runs; built on the settings record (settings.cmake) and
+# the launch unit the control shares with the updater (updater/).
+if(TARGET control_settings)
+  add_library(control_launch STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/browser_version.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/browser_check.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/launch_path.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/install_sequence.cpp
+  )
+  target_include_directories(control_launch PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+  target_link_libraries(control_launch PUBLIC control_settings suite_launch framework user32 shell32)
+
+  if(TESS_BUILD_TESTS)
+    include(${CMAKE_CURRENT_LIST_DIR}/tests/launch_tests.cmake)
+  endif()
+endif()

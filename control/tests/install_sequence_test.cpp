@@ -1,0 +1,336 @@
+// The install-and-launch sequence run in this process, as the panel will run
+// it, with the real updater (system32\TsfetchV.exe), the real engine when it is
+// installed, and the companion doubles in the install directory. Each case
+// asserts the control's debug lines, the records, the files and the programs
+// started with their arguments.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "box_closer.h"
+#include "browser_check.h"
+#include "companion_probe.h"
+#include "debug_capture.h"
+#include "engine_call.h"
+#include "fixtures.h"
+#include "install_sequence.h"
+#include "launch_key.h"
+#include "launch_rules.h"
+#include "program_launch.h"
+#include "registry_text.h"
+#include "suite_registry.h"
+
+namespace {
+
+using tess::control::InstallSequence;
+using tess::control::Prop;
+using tess::control::Properties;
+using tess::control::SequenceEnd;
+using tess_test::JoinLines;
+using Lines = std::vector<std::string>;
+using PropList = std::vector<std::pair<Prop, const char*>>;
+
+constexpr char kCurrentVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+constexpr char kBrowserKey[] = "SOFTWARE\\Microsoft\\Internet Explorer";
+// Stands for the engine's own lines of the control in the expected lists.
+constexpr char kEngineLines[] = "<engine>";
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+class SequenceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program_files_ = tess::RegText(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir");
+    ASSERT_FALSE(program_files_.empty());
+    install_dir_ = tess::InstallDirFor(program_files_);
+    engine_installed_ = tess::PathPresent(tess::EnginePath());
+    Clean();
+  }
+  void TearDown() override {
+    Clean();
+    tess::WriteRegText(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir", program_files_, true);
+  }
+
+  void Clean() {
+    ASSERT_TRUE(tess_test::WaitForStartedPrograms());
+    CreateDirectoryA(tess::MakerFolderFor(program_files_).c_str(), nullptr);
+    CreateDirectoryA(install_dir_.c_str(), nullptr);
+    for (const char* name : {"Tswarden.exe", "$Tswarden.exe", "Tsshortcut.exe", "tssetup.dll", "tssetup.ini"})
+      DeleteFileA(Installed(name).c_str());
+    tess_test::DeleteKeyTree(HKEY_CURRENT_USER, tess::kSuiteKey);
+    tess_test::DeleteKeyTree(HKEY_LOCAL_MACHINE, tess::kLaunchKeyPolicyKey);
+    Properties().Clear();
+    log_.Clear();
+  }
+
+  std::string Installed(const char* name) const { return install_dir_ + "\\" + name; }
+  void Install(const char* double_name, const char* name) {
+    ASSERT_TRUE(CopyFileA(tess_test::BuiltProgram(double_name).c_str(), Installed(name).c_str(), FALSE));
+  }
+  static void SetProperties(const PropList& props) {
+    for (const auto& p : props) Properties().Set(p.first, p.second);
+  }
+
+  struct Outcome {
+    SequenceEnd end = SequenceEnd::kAborted;
+    Lines lines;          // the control's own lines ("[SarvikWeb]", "[QVX]")
+    Lines other_lines;    // lines of other processes (the updater)
+    Lines calls;          // the doubles' call log, sorted
+    Lines boxes;          // texts of boxes shown meanwhile
+  };
+
+  Outcome Run(InstallSequence& sequence) {
+    Outcome outcome;
+    tess_test::DebugCapture capture;
+    tess_test::MessageBoxCloser boxes("Tessarin Suite");
+    outcome.end = sequence.Run();
+    EXPECT_TRUE(tess_test::WaitForStartedPrograms());
+    for (auto& r : capture.Records()) {
+      if (r.pid != GetCurrentProcessId())
+        outcome.other_lines.push_back(r.text);
+      else if (StartsWith(r.text, "[SarvikWeb]") || StartsWith(r.text, "[QVX]"))
+        outcome.lines.push_back(r.text);
+    }
+    outcome.calls = log_.Lines();
+    std::sort(outcome.calls.begin(), outcome.calls.end());
+    outcome.boxes = boxes.Texts();
+    return outcome;
+  }
+
+  // The expected lines with kEngineLines replaced by what the control writes
+  // around the engine call when the engine is installed.
+  Lines Expand(const Lines& lines) const {
+    Lines out;
+    for (const auto& l : lines) {
+      if (l != kEngineLines) {
+        out.push_back(l);
+      } else if (engine_installed_) {
+        out.push_back("[SarvikWeb]Success : Loading Tsfetch.dll");
+        out.push_back("[SarvikWeb]Success : NqHTTPDownload");
+      }
+    }
+    return out;
+  }
+  std::string AgentCall(const std::string& key_switch = tess::LaunchSwitch()) const {
+    return "Tswarden.exe|" + key_switch + "|" + install_dir_;
+  }
+  std::string QuickLinkCall() const { return "Tsshortcut.exe||" + install_dir_; }
+
+  tess_test::CompanionLog log_;
+  std::string program_files_;
+  std::string install_dir_;
+  bool engine_installed_ = false;
+};
+
+const char* EndName(SequenceEnd end) {
+  switch (end) {
+    case SequenceEnd::kNoInstallDirectory: return "no install directory";
+    case SequenceEnd::kBypass: return "bypass";
+    case SequenceEnd::kUpdaterStarted: return "updater started";
+    case SequenceEnd::kKeeperRunning: return "keeper running";
+    case SequenceEnd::kAgentHeldBack: return "agent held back";
+    case SequenceEnd::kAgentStarted: return "agent started";
+    case SequenceEnd::kAborted: return "aborted";
+  }
+  return "?";
+}
+
+enum Called { kNothing = 0, kAgent = 1, kQuickLink = 2 };
+
+TEST_F(SequenceTest, PathsOfOneRun) {
+  const struct {
+    const char* name;
+    PropList props;
+    const char* base_bypass;  // the base key's "ByPass", or null
+    bool agent_installed;
+    bool staged_agent;
+    bool keeper;
+    SequenceEnd end;
+    Lines lines;
+    int calls;              // Called bits
+    bool updater_ran;
+    int download_result;
+  } cases[] = {
+      {"bypass", {{Prop::sByPass, "TRUE"}, {Prop::sDownType, "1"}}, "1", true, false, false,
+       SequenceEnd::kBypass, {"[SarvikWeb][Tessarin Suite: ByPass"}, kNothing, false, 0},
+      {"bypass armed by the page only", {{Prop::sByPass, "TRUE"}, {Prop::sUpdateType, "1"}}, "0", true, false,
+       false, SequenceEnd::kAgentStarted, {"[SarvikWeb]Excute Tsshortcut.exe"}, kAgent, false, 1},
+      {"bypass word in small letters", {{Prop::sByPass, "true"}, {Prop::sUpdateType, "1"}}, "1", true, false,
+       false, SequenceEnd::kAgentStarted, {"[SarvikWeb]Excute Tsshortcut.exe"}, kAgent, false, 1},
+      {"brand word in small letters",
+       {{Prop::sDefaultAllow, "brelant"}, {Prop::sQuickLinkCreate, "TRUE"}}, nullptr, true, false, false,
+       SequenceEnd::kUpdaterStarted, {"[SarvikWeb]Excute Tsrenew"}, kAgent | kQuickLink, true, 0},
+      {"down type 1", {{Prop::sDownType, "1"}}, nullptr, true, false, false, SequenceEnd::kUpdaterStarted,
+       {"[SarvikWeb]Excute Tsrenew"}, kAgent, true, 0},
+      {"down type 1 with a blank", {{Prop::sDownType, "1 "}, {Prop::sUpdateType, "1"}}, nullptr, true, false,
+       false, SequenceEnd::kAgentStarted, {"[SarvikWeb]Excute Tsshortcut.exe"}, kAgent, false, 1},
+      {"keeper running on the updater path", {{Prop::sDownType, "1"}, {Prop::sQuickLinkCreate, "TRUE"}}, nullptr,
+       true, false, true, SequenceEnd::kKeeperRunning, {}, kNothing, false, 0},
+      {"update type 1, agent and staged agent, DownMsg TRUE",
+       {{Prop::sUpdateType, "1"}, {Prop::sDownMsg, "TRUE"}}, nullptr, true, true, false,
+       SequenceEnd::kAgentStarted, {"[SarvikWeb]Excute Tsshortcut.exe"}, kAgent, false, 1},
+      {"update type 1 without an agent", {{Prop::sUpdateType, "1"}}, nullptr, false, true, false,
+       SequenceEnd::kAgentStarted,
+       {"[SarvikWeb]Download Engine", kEngineLines, "[SarvikWeb]Excute Tsshortcut.exe"}, kNothing, false, 0},
+      {"engine path with the quick link", {{Prop::sQuickLinkCreate, "TRUE"}}, nullptr, true, false, false,
+       SequenceEnd::kAgentStarted,
+       {"[SarvikWeb]Download Engine", kEngineLines, "[SarvikWeb]Excute Tsshortcut.exe"}, kAgent | kQuickLink,
+       false, 0},
+      {"engine path, quick link in small letters", {{Prop::sQuickLinkCreate, "true"}}, nullptr, true, false,
+       false, SequenceEnd::kAgentStarted,
+       {"[SarvikWeb]Download Engine", kEngineLines, "[SarvikWeb]Excute Tsshortcut.exe"}, kAgent, false, 0},
+      {"failed download, DownMsg TRUE", {{Prop::sDownMsg, "TRUE"}, {Prop::sQuickLinkCreate, "TRUE"}}, nullptr,
+       true, false, false, SequenceEnd::kAgentHeldBack,
+       {"[SarvikWeb]Download Engine", kEngineLines, "[SarvikWeb]Excute Tsshortcut.exe", "[QVX] download = FALSE"},
+       kQuickLink, false, 0},
+      {"failed download, DownMsg in small letters", {{Prop::sDownMsg, "true"}}, nullptr, true, false, false,
+       SequenceEnd::kAgentStarted,
+       {"[SarvikWeb]Download Engine", kEngineLines, "[SarvikWeb]Excute Tsshortcut.exe"}, kAgent, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clean();
+    // No update source the engine trusts: every download here fails.
+    SetProperties({{Prop::sURL, "http://127.0.0.1:9/nowhere"}});
+    SetProperties(c.props);
+    if (c.base_bypass) {
+      ASSERT_TRUE(tess::WriteRegText(HKEY_CURRENT_USER, tess::kSuiteKey, "ByPass", c.base_bypass));
+    }
+    // The installed agent is another program than the staged one, so the
+    // bytes tell which of them ends up as Tswarden.exe.
+    if (c.agent_installed) Install("Tsshortcut.exe", "Tswarden.exe");
+    if (c.staged_agent) Install("Tswarden.exe", "$Tswarden.exe");
+    Install("Tsshortcut.exe", "Tsshortcut.exe");
+    std::unique_ptr<tess_test::KeeperDouble> keeper;
+    if (c.keeper) {
+      keeper.reset(new tess_test::KeeperDouble(1));
+      ASSERT_TRUE(keeper->ready());
+    }
+
+    InstallSequence sequence;
+    Outcome outcome = Run(sequence);
+
+    EXPECT_STREQ(EndName(c.end), EndName(outcome.end));
+    EXPECT_EQ(Expand(c.lines), outcome.lines) << JoinLines(outcome.lines);
+    EXPECT_EQ(c.download_result, sequence.download_result());
+    Lines want;
+    if (c.calls & kAgent) want.push_back(AgentCall());
+    if (c.calls & kQuickLink) want.push_back(QuickLinkCall());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(want, outcome.calls) << JoinLines(outcome.calls);
+    // The updater, when started, says so from its own process: it ran the
+    // engine (the update type is not "1" on these rows).
+    if (c.updater_ran) {
+      ASSERT_FALSE(outcome.other_lines.empty());
+      EXPECT_EQ("[SarvikWeb]Download Engine", outcome.other_lines.front()) << JoinLines(outcome.other_lines);
+    } else {
+      EXPECT_TRUE(outcome.other_lines.empty()) << JoinLines(outcome.other_lines);
+    }
+    if (c.keeper) {
+      EXPECT_TRUE(tess_test::KeeperDouble::WindowPresent()) << "the control must not close the keeper";
+    }
+
+    // The records are written on every path.
+    EXPECT_EQ(install_dir_, tess::RegText(HKEY_CURRENT_USER, tess::kSuiteKey, "InstallDir"));
+    EXPECT_EQ("http://127.0.0.1:9/nowhere", tess::RegText(HKEY_CURRENT_USER, tess::kInfoKey, "URL"));
+    EXPECT_TRUE(tess_test::FileExists(Installed("tssetup.dll")));
+
+    const bool promoted = c.staged_agent && c.agent_installed && c.download_result == 1;
+    if (c.agent_installed) {
+      EXPECT_TRUE(tess_test::ReadFileBytes(Installed("Tswarden.exe")) ==
+                  tess_test::ReadFileBytes(tess_test::BuiltProgram(promoted ? "Tswarden.exe" : "Tsshortcut.exe")))
+          << "wrong agent in place";
+    }
+    EXPECT_EQ(c.staged_agent && !promoted, tess::PathPresent(Installed("$Tswarden.exe")));
+  }
+}
+
+TEST_F(SequenceTest, MachineLaunchKeyReachesTheUpdaterAndTheAgent) {
+  ASSERT_TRUE(tess::WriteRegText(HKEY_LOCAL_MACHINE, tess::kLaunchKeyPolicyKey, tess::kLaunchKeyPolicyValue,
+                                 "Key777"));
+  for (const char* down_type : {"", "1"}) {
+    SCOPED_TRACE(std::string("sDownType \"") + down_type + "\"");
+    log_.Clear();
+    Properties().Clear();
+    SetProperties({{Prop::sUpdateType, "1"}, {Prop::sDownType, down_type}});
+    Install("Tswarden.exe", "Tswarden.exe");
+    InstallSequence sequence;
+    Outcome outcome = Run(sequence);
+    // The updater accepts only the switch with the machine's key, then starts
+    // the agent with it in turn.
+    EXPECT_EQ(Lines{AgentCall("/K:KEY777")}, outcome.calls) << JoinLines(outcome.calls);
+  }
+}
+
+TEST_F(SequenceTest, WithoutProgramFilesTheRunKeepsThePreviousDirectory) {
+  auto remove_program_files = [] {
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, kCurrentVersionKey, 0, KEY_SET_VALUE, &key));
+    RegDeleteValueA(key, "ProgramFilesDir");
+    RegCloseKey(key);
+  };
+  SetProperties({{Prop::sByPass, "TRUE"}, {Prop::sURL, "http://example.invalid"}});
+  ASSERT_TRUE(tess::WriteRegText(HKEY_CURRENT_USER, tess::kSuiteKey, "ByPass", "1"));
+
+  // First run of a panel: nothing to fall back on.
+  remove_program_files();
+  InstallSequence sequence;
+  Outcome first = Run(sequence);
+  EXPECT_STREQ(EndName(SequenceEnd::kNoInstallDirectory), EndName(first.end));
+  EXPECT_EQ(Lines{"[SarvikWeb]Install directory unavailable"}, first.lines) << JoinLines(first.lines);
+  std::string raw;
+  DWORD type = 0;
+  ASSERT_TRUE(tess_test::ReadRawValue(HKEY_CURRENT_USER, tess::kSuiteKey, "InstallDir", &raw, &type));
+  EXPECT_EQ("", raw);
+  EXPECT_FALSE(tess_test::KeyExists(HKEY_CURRENT_USER, tess::kInfoKey));
+  EXPECT_FALSE(tess_test::FileExists("\\tssetup.dll"));
+
+  // A run with the folder, then one without: the panel keeps its directory.
+  ASSERT_TRUE(tess::WriteRegText(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir", program_files_, true));
+  EXPECT_STREQ(EndName(SequenceEnd::kBypass), EndName(Run(sequence).end));
+  remove_program_files();
+  DeleteFileA(Installed("tssetup.dll").c_str());
+  Outcome third = Run(sequence);
+  EXPECT_STREQ(EndName(SequenceEnd::kBypass), EndName(third.end));
+  EXPECT_EQ(install_dir_, sequence.install_dir());
+  EXPECT_EQ(install_dir_, tess::RegText(HKEY_CURRENT_USER, tess::kSuiteKey, "InstallDir"));
+  EXPECT_TRUE(tess_test::FileExists(Installed("tssetup.dll")));
+}
+
+// The panel checks the browser first and runs the sequence only when the
+// check passes.
+TEST_F(SequenceTest, BrowserVersionGatesTheSequence) {
+  std::string saved;
+  const bool had_version = tess::ReadRegText(HKEY_LOCAL_MACHINE, kBrowserKey, "Version", &saved);
+  const struct {
+    const char* version;  // null: none
+    bool runs;
+  } cases[] = {{"4.72", false}, {"5.5", true}, {"6.0.2900", true}, {nullptr, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version ? c.version : "(none)");
+    Clean();
+    if (c.version) {
+      ASSERT_TRUE(tess::WriteRegText(HKEY_LOCAL_MACHINE, kBrowserKey, "Version", c.version, true));
+    } else {
+      HKEY key = nullptr;
+      ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, kBrowserKey, 0, KEY_SET_VALUE, &key));
+      RegDeleteValueA(key, "Version");
+      RegCloseKey(key);
+    }
+    SetProperties({{Prop::sByPass, "TRUE"}, {Prop::sURL, "http://example.invalid"}});
+    ASSERT_TRUE(tess::WriteRegText(HKEY_CURRENT_USER, tess::kSuiteKey, "ByPass", "1"));
+    tess_test::MessageBoxCloser boxes("Tessarin Suite");
+    const bool passed = tess::control::CheckBrowserPrerequisite(nullptr);
+    if (passed) InstallSequence().Run();
+    EXPECT_EQ(c.runs, passed);
+    EXPECT_EQ(c.runs ? 0u : 1u, boxes.Texts().size());
+    EXPECT_EQ(c.runs, tess_test::KeyExists(HKEY_CURRENT_USER, tess::kInfoKey));
+    EXPECT_EQ(c.runs, tess_test::FileExists(Installed("tssetup.dll")));
+  }
+  if (had_version) tess::WriteRegText(HKEY_LOCAL_MACHINE, kBrowserKey, "Version", saved, true);
+}
+
+}  // namespace
