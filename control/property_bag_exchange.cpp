@@ -8,10 +8,12 @@ namespace tess::control {
 
 namespace {
 
-// Clears a VARIANT on scope exit, whatever it ended up holding.
+// Clears a VARIANT on scope exit, whatever it ended up holding. It starts all
+// zero, so a typed but never filled VARIANT (a bag that failed a read) clears
+// as a null string or a zero.
 class ScopedVariant {
  public:
-  ScopedVariant() { VariantInit(&v_); }
+  ScopedVariant() : v_() { VariantInit(&v_); }
   ~ScopedVariant() { VariantClear(&v_); }
   ScopedVariant(const ScopedVariant&) = delete;
   ScopedVariant& operator=(const ScopedVariant&) = delete;
