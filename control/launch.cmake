@@ -13,5 +13,13 @@ if(TARGET control_settings)
 
   if(TESS_BUILD_TESTS)
     include(${CMAKE_CURRENT_LIST_DIR}/tests/launch_tests.cmake)
+    # The demo of the chain (scripts/demo-chain): plays the browser and the
+    # panel for one sample page. It borrows the tests' debug capture, box
+    # closer and companion log.
+    add_library(page_params STATIC ${CMAKE_CURRENT_LIST_DIR}/demo/page_params.cpp)
+    target_include_directories(page_params PUBLIC ${CMAKE_CURRENT_LIST_DIR}/demo)
+    add_executable(launch_demo ${CMAKE_CURRENT_LIST_DIR}/demo/launch_demo.cpp)
+    target_link_libraries(launch_demo PRIVATE control_launch page_params companion_probe test_harness)
+    add_dependencies(launch_demo Tsrenew Tswarden Tsshortcut)
   endif()
 endif()
