@@ -32,4 +32,13 @@ if(TESS_BUILD_TESTS)
     SOURCES ${_control_settings_tests}/page_tracking_test.cpp
             ${_control_settings_tests}/host_browser.cpp
     LIBS control_settings test_harness gtest_main)
+  # The stores on a Korean system (code page 949). Wine takes the code page from
+  # the Unix locale, which the korean_locale fixture makes in the build tree.
+  tess_add_test(NAME control_settings_korean_tests
+    SOURCES ${_control_settings_tests}/stored_text_korean_test.cpp
+            ${_control_settings_tests}/host_param_bag.cpp
+    LIBS control_settings test_harness gtest_main
+    ENV LANG=ko_KR.UTF-8 LC_ALL=ko_KR.UTF-8 LOCPATH=${CMAKE_BINARY_DIR}/locales)
+  set_tests_properties(control_settings_korean_tests PROPERTIES
+    FIXTURES_REQUIRED "wine_prefix;korean_locale")
 endif()
