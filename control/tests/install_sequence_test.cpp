@@ -40,6 +40,13 @@ constexpr char kEngineLines[] = "<engine>";
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
+void DeleteValue(HKEY root, const char* subkey, const char* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, subkey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+  RegDeleteValueA(key, name);
+  RegCloseKey(key);
+}
+
 class SequenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -47,11 +54,16 @@ class SequenceTest : public ::testing::Test {
     ASSERT_FALSE(program_files_.empty());
     install_dir_ = tess::InstallDirFor(program_files_);
     engine_installed_ = tess::PathPresent(tess::EnginePath());
+    had_browser_version_ = tess::ReadRegText(HKEY_LOCAL_MACHINE, kBrowserKey, "Version", &browser_version_);
     Clean();
   }
   void TearDown() override {
     Clean();
     tess::WriteRegText(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir", program_files_, true);
+    if (had_browser_version_)
+      tess::WriteRegText(HKEY_LOCAL_MACHINE, kBrowserKey, "Version", browser_version_, true);
+    else
+      DeleteValue(HKEY_LOCAL_MACHINE, kBrowserKey, "Version");
   }
 
   void Clean() {
@@ -61,7 +73,8 @@ class SequenceTest : public ::testing::Test {
     for (const char* name : {"Tswarden.exe", "$Tswarden.exe", "Tsshortcut.exe", "tssetup.dll", "tssetup.ini"})
       DeleteFileA(Installed(name).c_str());
     tess_test::DeleteKeyTree(HKEY_CURRENT_USER, tess::kSuiteKey);
-    tess_test::DeleteKeyTree(HKEY_LOCAL_MACHINE, tess::kLaunchKeyPolicyKey);
+    // Only the value: the key also holds the policies of others (trusted servers).
+    DeleteValue(HKEY_LOCAL_MACHINE, tess::kLaunchKeyPolicyKey, tess::kLaunchKeyPolicyValue);
     Properties().Clear();
     log_.Clear();
   }
@@ -123,6 +136,8 @@ class SequenceTest : public ::testing::Test {
   std::string program_files_;
   std::string install_dir_;
   bool engine_installed_ = false;
+  bool had_browser_version_ = false;
+  std::string browser_version_;
 };
 
 const char* EndName(SequenceEnd end) {
@@ -266,12 +281,7 @@ TEST_F(SequenceTest, MachineLaunchKeyReachesTheUpdaterAndTheAgent) {
 }
 
 TEST_F(SequenceTest, WithoutProgramFilesTheRunKeepsThePreviousDirectory) {
-  auto remove_program_files = [] {
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, kCurrentVersionKey, 0, KEY_SET_VALUE, &key));
-    RegDeleteValueA(key, "ProgramFilesDir");
-    RegCloseKey(key);
-  };
+  auto remove_program_files = [] { DeleteValue(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir"); };
   SetProperties({{Prop::sByPass, "TRUE"}, {Prop::sURL, "http://example.invalid"}});
   ASSERT_TRUE(tess::WriteRegText(HKEY_CURRENT_USER, tess::kSuiteKey, "ByPass", "1"));
 
@@ -303,8 +313,6 @@ TEST_F(SequenceTest, WithoutProgramFilesTheRunKeepsThePreviousDirectory) {
 // The panel checks the browser first and runs the sequence only when the
 // check passes.
 TEST_F(SequenceTest, BrowserVersionGatesTheSequence) {
-  std::string saved;
-  const bool had_version = tess::ReadRegText(HKEY_LOCAL_MACHINE, kBrowserKey, "Version", &saved);
   const struct {
     const char* version;  // null: none
     bool runs;
@@ -315,10 +323,7 @@ TEST_F(SequenceTest, BrowserVersionGatesTheSequence) {
     if (c.version) {
       ASSERT_TRUE(tess::WriteRegText(HKEY_LOCAL_MACHINE, kBrowserKey, "Version", c.version, true));
     } else {
-      HKEY key = nullptr;
-      ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, kBrowserKey, 0, KEY_SET_VALUE, &key));
-      RegDeleteValueA(key, "Version");
-      RegCloseKey(key);
+      DeleteValue(HKEY_LOCAL_MACHINE, kBrowserKey, "Version");
     }
     SetProperties({{Prop::sByPass, "TRUE"}, {Prop::sURL, "http://example.invalid"}});
     ASSERT_TRUE(tess::WriteRegText(HKEY_CURRENT_USER, tess::kSuiteKey, "ByPass", "1"));
@@ -330,7 +335,6 @@ TEST_F(SequenceTest, BrowserVersionGatesTheSequence) {
     EXPECT_EQ(c.runs, tess_test::KeyExists(HKEY_CURRENT_USER, tess::kInfoKey));
     EXPECT_EQ(c.runs, tess_test::FileExists(Installed("tssetup.dll")));
   }
-  if (had_version) tess::WriteRegText(HKEY_LOCAL_MACHINE, kBrowserKey, "Version", saved, true);
 }
 
 }  // namespace

@@ -33,6 +33,13 @@ std::string Sorted(Lines lines) {
   return JoinLines(lines);
 }
 
+void DeleteValue(HKEY root, const char* subkey, const char* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, subkey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+  RegDeleteValueA(key, name);
+  RegCloseKey(key);
+}
+
 class UpdaterTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -57,7 +64,8 @@ class UpdaterTest : public ::testing::Test {
         DeleteFileA(path.c_str());
     }
     tess_test::DeleteKeyTree(HKEY_CURRENT_USER, tess::kInfoKey);
-    tess_test::DeleteKeyTree(HKEY_LOCAL_MACHINE, tess::kLaunchKeyPolicyKey);
+    // Only the value: the key also holds the policies of others (trusted servers).
+    DeleteValue(HKEY_LOCAL_MACHINE, tess::kLaunchKeyPolicyKey, tess::kLaunchKeyPolicyValue);
     log_.Clear();
   }
 
@@ -331,10 +339,7 @@ TEST_F(UpdaterTest, StopsWithoutAProgramFilesFolder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Clean();
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, kCurrentVersionKey, 0, KEY_SET_VALUE, &key));
-    RegDeleteValueA(key, "ProgramFilesDir");
-    RegCloseKey(key);
+    DeleteValue(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir");
     if (c.value_present) {
       ASSERT_TRUE(tess::WriteRegText(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir", c.value));
     }
