@@ -1,0 +1,40 @@
+// The library's exported entry points. No exception crosses them.
+#include "engine_exports.h"
+
+#include <string>
+
+#include "down_engine_app.h"
+
+namespace {
+
+std::string Text(const char* text) { return text ? std::string(text) : std::string(); }
+
+}  // namespace
+
+extern "C" int WINAPI NqHTTPDownload(const char* url, const char* installDir, int showProgress) {
+  try {
+    return theApp.HttpDownload(Text(url), Text(installDir), showProgress);
+  } catch (...) {
+    return 0;
+  }
+}
+
+extern "C" int WINAPI NqHTTPCopyDown(const char* url, const char* installDir, int showProgress) {
+  try {
+    return theApp.HttpCopyDown(Text(url), Text(installDir), showProgress);
+  } catch (...) {
+    return 0;
+  }
+}
+
+extern "C" int WINAPI NqIsExistUpdate(const char*, const char* installDir) {
+  try {
+    return theApp.IsExistUpdate(Text(installDir));
+  } catch (...) {
+    return 0;
+  }
+}
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+  return tess::DllApplicationMain(instance, reason, reserved);
+}

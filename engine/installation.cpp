@@ -1,0 +1,59 @@
+#include "installation.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "down_engine_app.h"
+#include "scoped_handle.h"
+
+namespace {
+
+bool HasWildCards(const std::string& path) { return path.find_first_of("*?") != std::string::npos; }
+
+// "X:\something" or "\\server\share..." : a path that does not depend on the
+// current drive or folder.
+bool IsFullPath(const std::string& path) {
+  const bool drive = path.size() > 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+                     path[1] == ':' && path[2] == '\\';
+  const bool unc = path.size() > 2 && path[0] == '\\' && path[1] == '\\' && path[2] != '\\';
+  return drive || unc;
+}
+
+}  // namespace
+
+void NeedsUpdate(CDownEngineApp&, const std::string&, const std::string&, const std::string&,
+                 const std::string&, const std::string&, const std::string&) {}
+
+int CheckNeedsUpdate(CDownEngineApp&, const std::string&, const std::string&, const std::string&,
+                     const std::string&, const std::string&) {
+  return 0;
+}
+
+int InstallImmediately(CDownEngineApp&, const std::string&, const std::string&, int) { return 1; }
+
+int InstallDeferred(CDownEngineApp&, CDownloadDlg*, int) { return 1; }
+
+void RecordPendingMove(CDownEngineApp&, const std::string&, const std::string&) {}
+
+int UnpackSkinArchive(CDownEngineApp&, const std::string&, const std::string&) { return 0; }
+
+int RemoveWorkDirectory(const std::string& workDir) {
+  if (!IsFullPath(workDir) || HasWildCards(workDir)) return 1;
+  // The shell wants a list of paths ending with an empty one.
+  std::string from = workDir;
+  from.push_back('\0');
+  from.push_back('\0');
+  SHFILEOPSTRUCTA op = {};
+  op.wFunc = FO_DELETE;
+  op.pFrom = from.c_str();
+  op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
+  SHFileOperationA(&op);
+  return 1;
+}
+
+int FileExists(const std::string& path) {
+  if (path.empty() || HasWildCards(path)) return 0;
+  WIN32_FIND_DATAA data;
+  tess::ScopedFind find(FindFirstFileA(path.c_str(), &data));
+  return find.valid() ? 1 : 0;
+}

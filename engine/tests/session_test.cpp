@@ -1,0 +1,545 @@
+// The update session: the order of its steps, how a failing step ends it, the
+// "Update" record, the warning and completion boxes, the agent removal, the
+// copy-down mode and the availability query. The steps of the other parts are
+// replaced through the tests' build of the engine, so that every outcome can
+// be produced without an update server.
+#include <gtest/gtest.h>
+
+#include "debug_capture.h"
+#include "engine_test_support.h"
+#include "fixtures.h"
+#include "registry_text.h"
+#include "suite_registry.h"
+
+namespace {
+
+using engine_test::BoxWatcher;
+using engine_test::SeamEngine;
+using engine_test::SeenBox;
+
+constexpr char kText105[] = "This is not authenticated.You can not install [Tessarin Suite].";
+constexpr char kText106[] =
+    "An error is occured while the update is initiating. Please delete [Tessarin Suite], and re-install it.";
+
+// What the replaced steps do, and what they saw.
+struct Script {
+  bool prepareFails = false;
+  bool prepareWritesManifest = true;  // leaves "tsman.cfg" in the work directory
+  bool engineCreatesDialog = false;
+  bool engineFails = false;
+  bool engineInstalls = false;
+  bool installInstalls = false;
+  int installResult = 1;
+  int downloadResult = 1;
+  int deferredResult = 1;
+  bool deferredInstalls = false;
+  int engineAvailable = 0;
+  int manifestDiffers = 0;
+  bool dialogAtDeferred = false;  // what InstallDeferred was given
+  std::vector<std::string> calls;
+};
+Script* g_script = nullptr;
+const SeamEngine* g_engine = nullptr;
+
+void FakeUninstall(CDownEngineApp&) { g_script->calls.push_back("WriteUninstallEntry"); }
+void FakePrepare(CDownEngineApp& app, const std::string& engineUrl, const std::string& url,
+                 const std::string& installDir, int showProgress) {
+  g_script->calls.push_back("PrepareUpdate(" + engineUrl + "," + url + "," + installDir + "," +
+                            std::to_string(showProgress) + ")");
+  if (g_script->prepareWritesManifest) {
+    CreateDirectoryA((installDir + "\\update").c_str(), nullptr);
+    tess_test::WriteFileBytes(installDir + "\\update\\tsman.cfg", "[FILE]\r\n");
+  }
+  if (g_script->prepareFails) app.m_bContinue = 0;
+}
+int FakeEngineUpdate(CDownEngineApp& app, const std::string& engineUrl, const std::string& installDir,
+                     int showProgress) {
+  g_script->calls.push_back("UpdateEngineFiles(" + engineUrl + "," + installDir + "," +
+                            std::to_string(showProgress) + ")");
+  if (g_script->engineCreatesDialog) g_engine->CreateProgressDialog(0);
+  if (g_script->engineInstalls) app.m_bInstalled = 1;
+  if (g_script->engineFails) app.m_bContinue = 0;
+  return g_script->engineFails ? 0 : 1;
+}
+int FakeInstall(CDownEngineApp& app, const std::string& url, const std::string& workDir, int showProgress) {
+  g_script->calls.push_back("InstallImmediately(" + url + "," + workDir + "," + std::to_string(showProgress) + ")");
+  if (g_script->installInstalls) app.m_bInstalled = 1;
+  if (!g_script->installResult) app.m_bContinue = 0;
+  return g_script->installResult;
+}
+int FakeDownloadPlan(CDownEngineApp&, const std::string& url, const std::string& workDir, int showProgress) {
+  g_script->calls.push_back("DownloadPlanFiles(" + url + "," + workDir + "," + std::to_string(showProgress) + ")");
+  if (g_script->downloadResult) g_engine->CreateProgressDialog(showProgress);
+  return g_script->downloadResult;
+}
+int FakeDeferred(CDownEngineApp& app, CDownloadDlg* dialog, int showProgress) {
+  g_script->calls.push_back("InstallDeferred(" + std::to_string(showProgress) + ")");
+  g_script->dialogAtDeferred = dialog != nullptr;
+  if (g_script->deferredInstalls) app.m_bInstalled = 1;
+  return g_script->deferredResult;
+}
+int (*g_realRemoveWorkDirectory)(const std::string&) = nullptr;
+int RecordingRemoveWorkDirectory(const std::string& workDir) {
+  g_script->calls.push_back("RemoveWorkDirectory(" + workDir + ")");
+  return g_realRemoveWorkDirectory(workDir);
+}
+int FakeEngineAvailable(CDownEngineApp& app) {
+  g_script->calls.push_back("IsEngineUpdateAvailable(" + app.m_sLocalDir + ")");
+  return g_script->engineAvailable;
+}
+int FakeManifestCheck(CDownEngineApp& app) {
+  g_script->calls.push_back("FetchManifestForCheck(" + app.m_sLocalDir + ")");
+  return g_script->manifestDiffers;
+}
+
+std::string Join(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& item : items) out += "  " + item + "\n";
+  return out;
+}
+
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine_test::ClearInfo();
+    g_script = &script_;
+  }
+  void TearDown() override {
+    engine_.reset();
+    g_engine = nullptr;
+    g_script = nullptr;
+    engine_test::ClearInfo();
+  }
+
+  // Loads the engine with the Info values given and the scripted steps.
+  void Load(const std::vector<std::pair<const char*, const char*>>& info) {
+    engine_.reset();
+    engine_test::ClearInfo();
+    engine_test::SetInfo(info);
+    engine_ = std::make_unique<SeamEngine>();
+    ASSERT_TRUE(engine_->loaded());
+    g_engine = engine_.get();
+    SessionSteps steps = engine_->DefaultSteps();
+    g_realRemoveWorkDirectory = steps.RemoveWorkDirectory;
+    steps.WriteUninstallEntry = FakeUninstall;
+    steps.PrepareUpdate = FakePrepare;
+    steps.UpdateEngineFiles = FakeEngineUpdate;
+    steps.InstallImmediately = FakeInstall;
+    steps.DownloadPlanFiles = FakeDownloadPlan;
+    steps.InstallDeferred = FakeDeferred;
+    steps.RemoveWorkDirectory = RecordingRemoveWorkDirectory;
+    steps.IsEngineUpdateAvailable = FakeEngineAvailable;
+    steps.FetchManifestForCheck = FakeManifestCheck;
+    engine_->SetSteps(&steps);
+  }
+
+  // The "Update" value as raw bytes; "(none)" when it is missing. The engine
+  // writes it without a terminating zero; the registry adds one (as NT does),
+  // so it reads back with it.
+  static std::string UpdateValue() {
+    std::string bytes;
+    DWORD type = 0;
+    if (!tess_test::ReadRawValue(HKEY_CURRENT_USER, tess::kInfoKey, "Update", &bytes, &type)) return "(none)";
+    if (type != REG_SZ) return "(type " + std::to_string(type) + ")";
+    return bytes;
+  }
+
+  std::string Agent() const { return install_.Join("Tswarden.exe"); }
+  void PutAgent() const { ASSERT_TRUE(tess_test::WriteFileBytes(Agent(), "agent")); }
+  std::string Url() const { return "http://update.zokra.com/vt"; }
+
+  Script script_;
+  std::unique_ptr<SeamEngine> engine_;
+  tess_test::TempDir install_{"session"};
+};
+
+constexpr char kEngineUrl[] = "http://engine.zokra.com";
+
+TEST_F(SessionTest, SuccessfulUpdateRunsTheStepsInOrderAndRecordsTrue) {
+  Load({{"UrlEngine", kEngineUrl}, {"DownMsg", "true"}, {"UpdateType", "1"}});
+  script_.installInstalls = true;
+  PutAgent();
+  const std::string dir = install_.path();
+  tess_test::DebugCapture capture;
+  BoxWatcher watcher(BoxWatcher::Answer::kLeave);
+  EXPECT_EQ(1, engine_->Download(Url().c_str(), dir.c_str(), 1));
+  const std::vector<std::string> want_calls = {
+      "WriteUninstallEntry",
+      "PrepareUpdate(" + std::string(kEngineUrl) + "," + Url() + "," + dir + ",1)",
+      "InstallImmediately(" + Url() + "," + dir + "\\update,1)",
+      "RemoveWorkDirectory(" + dir + "\\update)",
+  };
+  EXPECT_EQ(want_calls, script_.calls) << Join(script_.calls);
+  EXPECT_EQ((std::vector<std::string>{dir, "[QTESS] confirm(TRUE)"}), capture.Lines())
+      << tess_test::JoinLines(capture.Lines());
+  EXPECT_EQ(std::string("TRUE\0", 5), UpdateValue());
+  EXPECT_TRUE(tess_test::FileExists(Agent())) << "the agent stays after a successful update";
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((dir + "\\update").c_str()))
+      << "the work directory is removed";
+  EXPECT_EQ(dir, engine_->app().m_sLocalDir);
+  EXPECT_EQ(dir + "\\update", engine_->app().m_sWorkDir);
+  // The completion box, with the built-in texts (no tsmsg.txt), closed by itself.
+  const auto boxes = watcher.Boxes();
+  ASSERT_EQ(1u, boxes.size()) << engine_test::Describe(boxes);
+  EXPECT_EQ("Tessarin Suite", boxes[0].caption);
+  EXPECT_EQ("File downloading is complete.", boxes[0].text);
+  ASSERT_NE(0u, boxes[0].goneTick);
+  const DWORD open_ms = boxes[0].goneTick - boxes[0].shownTick;
+  EXPECT_GE(open_ms, 800u) << "the box closes itself after 1000 ms";
+  EXPECT_LE(open_ms, 20000u);
+}
+
+TEST_F(SessionTest, CompletionBoxTakesItsTextsFromTsmsg) {
+  ASSERT_TRUE(tess_test::WriteFileBytes(install_.Join("tsmsg.txt"),
+                                        "[STATUS]\r\nSTR_133=Fertig.\r\nTITLE=Tessarin Suite DE\r\n"));
+  Load({{"UrlEngine", kEngineUrl}, {"DownMsg", "TRUE"}});
+  script_.installInstalls = true;
+  BoxWatcher watcher(BoxWatcher::Answer::kPressOk);
+  EXPECT_EQ(1, engine_->Download(Url().c_str(), install_.path().c_str(), 1));
+  const auto boxes = watcher.Boxes();
+  ASSERT_EQ(1u, boxes.size()) << engine_test::Describe(boxes);
+  EXPECT_EQ("Tessarin Suite DE", boxes[0].caption);
+  EXPECT_EQ("Fertig.", boxes[0].text);
+}
+
+TEST_F(SessionTest, CompletionBoxOnlyWhenEverythingAllowsIt) {
+  const struct {
+    const char* row;
+    const char* downMsg;
+    int showProgress;
+    bool installs;
+    bool engineInstalls;
+    bool wantBox;
+    const char* wantUpdate;
+  } cases[] = {
+      {"all conditions", "TRUE", 1, true, false, true, "TRUE"},
+      {"engine file placed", "TRUE", 1, false, true, true, "TRUE"},
+      {"nothing installed", "TRUE", 1, false, false, false, "FALSE"},
+      {"show flag 0", "TRUE", 0, true, false, false, "TRUE"},
+      {"show flag 2", "TRUE", 2, true, false, false, "TRUE"},
+      {"DownMsg FALSE", "FALSE", 1, true, false, false, "TRUE"},
+      {"DownMsg 1", "1", 1, true, false, false, "TRUE"},
+      {"DownMsg missing", nullptr, 1, true, false, false, "TRUE"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::pair<const char*, const char*>> info = {{"UrlEngine", kEngineUrl}};
+    if (c.downMsg) info.push_back({"DownMsg", c.downMsg});
+    if (c.engineInstalls) info.push_back({"Process", "TRUE"});
+    Load(info);
+    script_ = Script();
+    script_.installInstalls = c.installs;
+    script_.engineInstalls = c.engineInstalls;
+    BoxWatcher watcher(BoxWatcher::Answer::kPressOk);
+    EXPECT_EQ(1, engine_->Download(Url().c_str(), install_.path().c_str(), c.showProgress)) << c.row;
+    const auto boxes = watcher.Boxes();
+    EXPECT_EQ(c.wantBox ? 1u : 0u, boxes.size()) << c.row << "\n" << engine_test::Describe(boxes);
+    EXPECT_EQ(std::string(c.wantUpdate) + std::string(1, '\0'), UpdateValue()) << c.row;
+  }
+}
+
+TEST_F(SessionTest, EngineUpdateRunsBetweenPreCheckAndMainStepWhenProcessIsSet) {
+  Load({{"UrlEngine", kEngineUrl}, {"Process", "TRUE"}});
+  const std::string dir = install_.path();
+  tess_test::DebugCapture capture;
+  EXPECT_EQ(1, engine_->Download(Url().c_str(), dir.c_str(), 0));
+  const std::vector<std::string> want_calls = {
+      "WriteUninstallEntry",
+      "PrepareUpdate(" + std::string(kEngineUrl) + "," + Url() + "," + dir + ",0)",
+      "UpdateEngineFiles(" + std::string(kEngineUrl) + "," + dir + ",0)",
+      "InstallImmediately(" + Url() + "," + dir + "\\update,0)",
+      "RemoveWorkDirectory(" + dir + "\\update)",
+  };
+  EXPECT_EQ(want_calls, script_.calls) << Join(script_.calls);
+  EXPECT_EQ((std::vector<std::string>{dir, "[QTESS] confirm(TRUE)", "[QTESS] m_bProcess OK"}), capture.Lines())
+      << tess_test::JoinLines(capture.Lines());
+  EXPECT_EQ(std::string("FALSE\0", 6), UpdateValue());
+}
+
+TEST_F(SessionTest, FailedStepsEndTheSessionAndRemoveTheAgentForUpdateTypeOne) {
+  const struct {
+    const char* row;
+    bool prepareFails;
+    bool engineFails;
+    int installResult;
+    bool installInstalls;
+    const char* updateType;
+    const char* wantUpdate;   // "(none)": not written
+    size_t wantCalls;         // steps called, uninstall entry included
+    bool wantAgent;
+  } cases[] = {
+      {"pre-check fails", true, false, 1, false, "1", "(none)", 2, false},
+      {"pre-check fails, type 2", true, false, 1, false, "2", "(none)", 2, true},
+      {"engine update fails", false, true, 1, false, "1", "(none)", 3, false},
+      {"installation fails after placing a file", false, false, 0, true, "1", "TRUE", 5, false},
+      {"installation fails at once", false, false, 0, false, "1", "FALSE", 5, false},
+      {"installation fails, type 01", false, false, 0, false, "01", "FALSE", 5, true},
+      {"installation fails, no type", false, false, 0, false, nullptr, "FALSE", 5, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::pair<const char*, const char*>> info = {
+        {"UrlEngine", kEngineUrl}, {"Process", "TRUE"}, {"DownMsg", "TRUE"}};
+    if (c.updateType) info.push_back({"UpdateType", c.updateType});
+    Load(info);
+    script_ = Script();
+    script_.prepareFails = c.prepareFails;
+    script_.engineFails = c.engineFails;
+    script_.installResult = c.installResult;
+    script_.installInstalls = c.installInstalls;
+    script_.engineCreatesDialog = true;
+    PutAgent();
+    BoxWatcher watcher(BoxWatcher::Answer::kPressOk);
+    EXPECT_EQ(0, engine_->Download(Url().c_str(), install_.path().c_str(), 1)) << c.row;
+    EXPECT_EQ(c.wantCalls, script_.calls.size()) << c.row << "\n" << Join(script_.calls);
+    EXPECT_EQ(c.wantUpdate == std::string("(none)") ? std::string("(none)") : std::string(c.wantUpdate) + '\0',
+              UpdateValue())
+        << c.row;
+    EXPECT_EQ(c.wantAgent, tess_test::FileExists(Agent())) << c.row;
+    EXPECT_EQ(nullptr, engine_->app().m_pProgressDlg.get()) << c.row << ": no progress window outlives the call";
+    EXPECT_EQ(0, engine_->app().m_bContinue) << c.row;
+    // The failing steps show their own warnings; the session adds no box.
+    EXPECT_TRUE(watcher.Boxes().empty()) << c.row << "\n" << engine_test::Describe(watcher.Boxes());
+    engine_test::ClearInfo();
+  }
+}
+
+TEST_F(SessionTest, RefusedSourceWarnsAndTouchesNothing) {
+  Load({{"UrlEngine", kEngineUrl}, {"DownMsg", "TRUE"}, {"UpdateType", "1"}});
+  PutAgent();
+  const std::string dir = install_.path();
+  tess_test::DebugCapture capture;
+  BoxWatcher watcher(BoxWatcher::Answer::kPressOk);
+  EXPECT_EQ(0, engine_->Download("http://evil.example/?http://update.zokra.com", dir.c_str(), 1));
+  EXPECT_EQ((std::vector<std::string>{"WriteUninstallEntry"}), script_.calls) << Join(script_.calls);
+  EXPECT_EQ((std::vector<std::string>{dir, "[QTESS] confirm(FALSE)"}), capture.Lines())
+      << tess_test::JoinLines(capture.Lines());
+  const auto boxes = watcher.Boxes();
+  ASSERT_EQ(1u, boxes.size()) << engine_test::Describe(boxes);
+  EXPECT_EQ("Tessarin Suite", boxes[0].caption);
+  EXPECT_EQ(kText105, boxes[0].text);
+  EXPECT_EQ("(none)", UpdateValue());
+  EXPECT_TRUE(tess_test::FileExists(Agent()));
+  EXPECT_FALSE(tess_test::FileExists(dir + "\\update\\tsman.cfg"));
+  EXPECT_EQ(0, engine_->app().m_bContinue);
+}
+
+TEST_F(SessionTest, EmptyEngineUrlIsRefused) {
+  Load({{"DownMsg", "TRUE"}});
+  BoxWatcher watcher(BoxWatcher::Answer::kPressOk);
+  EXPECT_EQ(0, engine_->Download(Url().c_str(), install_.path().c_str(), 1));
+  const auto boxes = watcher.Boxes();
+  ASSERT_EQ(1u, boxes.size()) << engine_test::Describe(boxes);
+  EXPECT_EQ(kText105, boxes[0].text);
+}
+
+TEST_F(SessionTest, MissingManifestAtTheMainStep) {
+  Load({{"UrlEngine", kEngineUrl}, {"DownMsg", "TRUE"}, {"UpdateType", "1"}});
+  script_.prepareWritesManifest = false;
+  PutAgent();
+  BoxWatcher watcher(BoxWatcher::Answer::kPressOk);
+  EXPECT_EQ(0, engine_->Download(Url().c_str(), install_.path().c_str(), 1));
+  const auto boxes = watcher.Boxes();
+  ASSERT_EQ(1u, boxes.size()) << engine_test::Describe(boxes);
+  EXPECT_EQ("Tessarin Suite", boxes[0].caption);
+  EXPECT_EQ(kText106, boxes[0].text);
+  EXPECT_EQ(std::string("FALSE\0", 6), UpdateValue());
+  EXPECT_FALSE(tess_test::FileExists(Agent()));
+  EXPECT_EQ(0, engine_->app().m_bContinue);
+  ASSERT_EQ(3u, script_.calls.size()) << Join(script_.calls);
+  EXPECT_EQ("RemoveWorkDirectory(" + install_.path() + "\\update)", script_.calls[2]);
+}
+
+TEST_F(SessionTest, WarningsStaySilentWhenNotAllowed) {
+  const struct {
+    const char* row;
+    const char* downMsg;
+    bool userStopped;
+    bool copyDown;
+    bool wantBox;
+  } cases[] = {
+      {"DownMsg TRUE", "TRUE", false, false, true},
+      {"DownMsg true", "true", false, false, true},
+      {"DownMsg FALSE", "FALSE", false, false, false},
+      {"DownMsg missing", nullptr, false, false, false},
+      {"user stopped", "TRUE", true, false, false},
+      {"copy-down mode", "TRUE", false, true, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::pair<const char*, const char*>> info;
+    if (c.downMsg) info.push_back({"DownMsg", c.downMsg});
+    Load(info);
+    engine_->app().m_bUserStopped = c.userStopped ? 1 : 0;
+    engine_->app().m_bCopyDown = c.copyDown ? 1 : 0;
+    BoxWatcher watcher(BoxWatcher::Answer::kPressOk);
+    engine_->ShowWarning("STR_107", "Can not download the file from the web server. Please try again later.");
+    const auto boxes = watcher.Boxes();
+    ASSERT_EQ(c.wantBox ? 1u : 0u, boxes.size()) << c.row << "\n" << engine_test::Describe(boxes);
+    if (c.wantBox) {
+      EXPECT_EQ("Tessarin Suite", boxes[0].caption) << c.row;
+      EXPECT_EQ("Can not download the file from the web server. Please try again later.", boxes[0].text) << c.row;
+    }
+  }
+}
+
+TEST_F(SessionTest, RemoveAgentOnFailureOnlyForUpdateTypeOne) {
+  const struct {
+    const char* updateType;
+    bool wantAgent;
+  } cases[] = {{"1", false}, {"01", true}, {" 1", true}, {"2", true}, {"", true}, {nullptr, true}};
+  for (const auto& c : cases) {
+    std::vector<std::pair<const char*, const char*>> info;
+    if (c.updateType) info.push_back({"UpdateType", c.updateType});
+    Load(info);
+    engine_->app().m_sLocalDir = install_.path();
+    PutAgent();
+    engine_->RemoveAgentOnFailure();
+    EXPECT_EQ(c.wantAgent, tess_test::FileExists(Agent())) << "UpdateType " << (c.updateType ? c.updateType : "(none)");
+    // A missing agent is no error.
+    DeleteFileA(Agent().c_str());
+    engine_->RemoveAgentOnFailure();
+  }
+}
+
+TEST_F(SessionTest, CopyDownDownloadsFirstAndStaysSilent) {
+  Load({{"UrlEngine", kEngineUrl}, {"DownMsg", "TRUE"}, {"UpdateType", "1"}, {"Process", "TRUE"}});
+  script_.deferredInstalls = true;
+  PutAgent();
+  const std::string dir = install_.path();
+  tess_test::DebugCapture capture;
+  BoxWatcher watcher(BoxWatcher::Answer::kPressOk);
+  EXPECT_EQ(1, engine_->CopyDown(Url().c_str(), dir.c_str(), 1));
+  const std::vector<std::string> want_calls = {
+      "PrepareUpdate(" + std::string(kEngineUrl) + "," + Url() + "," + dir + ",1)",
+      "UpdateEngineFiles(" + std::string(kEngineUrl) + "," + dir + ",1)",
+      "DownloadPlanFiles(" + Url() + "," + dir + "\\update,1)",
+      "InstallDeferred(1)",
+      "RemoveWorkDirectory(" + dir + "\\update)",
+  };
+  EXPECT_EQ(want_calls, script_.calls) << Join(script_.calls);
+  EXPECT_TRUE(script_.dialogAtDeferred) << "the deferred installation runs on the progress window";
+  EXPECT_EQ(nullptr, engine_->app().m_pProgressDlg.get());
+  EXPECT_EQ((std::vector<std::string>{"[QTESS] m_bProcess OK"}), capture.Lines())
+      << tess_test::JoinLines(capture.Lines());
+  EXPECT_EQ(std::string("TRUE\0", 5), UpdateValue());
+  EXPECT_TRUE(watcher.Boxes().empty()) << "no completion box in copy-down mode\n"
+                                       << engine_test::Describe(watcher.Boxes());
+  EXPECT_EQ(1, engine_->app().m_bCopyDown);
+  EXPECT_EQ(0, engine_->app().m_nPending);
+}
+
+TEST_F(SessionTest, CopyDownResults) {
+  const struct {
+    const char* row;
+    bool prepareFails;
+    bool engineFails;
+    int downloadResult;
+    int deferredResult;
+    bool trusted;
+    int want;
+    size_t wantCalls;
+  } cases[] = {
+      {"everything succeeds", false, false, 1, 1, true, 1, 5},
+      {"a download fails", false, false, 0, 1, true, 0, 4},
+      {"a file cannot be placed", false, false, 1, 0, true, 0, 5},
+      {"pre-check fails", true, false, 1, 1, true, 0, 5},
+      {"engine update fails", false, true, 1, 1, true, 0, 5},
+      {"refused source", false, false, 1, 1, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    Load({{"UrlEngine", kEngineUrl}, {"DownMsg", "TRUE"}, {"UpdateType", "1"}, {"Process", "TRUE"}});
+    script_ = Script();
+    script_.prepareFails = c.prepareFails;
+    script_.engineFails = c.engineFails;
+    script_.downloadResult = c.downloadResult;
+    script_.deferredResult = c.deferredResult;
+    PutAgent();
+    tess_test::DebugCapture capture;
+    BoxWatcher watcher(BoxWatcher::Answer::kPressOk);
+    EXPECT_EQ(c.want, engine_->CopyDown(c.trusted ? Url().c_str() : "http://evil.example", install_.path().c_str(), 1))
+        << c.row;
+    EXPECT_EQ(c.wantCalls, script_.calls.size()) << c.row << "\n" << Join(script_.calls);
+    EXPECT_TRUE(watcher.Boxes().empty()) << c.row << "\n" << engine_test::Describe(watcher.Boxes());
+    EXPECT_TRUE(tess_test::FileExists(Agent())) << c.row << ": copy-down never removes the agent";
+    EXPECT_EQ(c.trusted ? "(none)" : "[QTESS] confirm(FALSE)",
+              capture.Contains("[QTESS] confirm(FALSE)") ? "[QTESS] confirm(FALSE)" : "(none)")
+        << c.row;
+    if (!c.trusted) {
+      EXPECT_EQ(1, engine_->app().m_bContinue) << c.row << ": a refused copy-down leaves the continue flag";
+      EXPECT_EQ("(none)", UpdateValue()) << c.row;
+    }
+  }
+}
+
+TEST_F(SessionTest, DownloadAfterCopyDownStaysInCopyDownMode) {
+  Load({{"UrlEngine", kEngineUrl}, {"DownMsg", "TRUE"}});
+  BoxWatcher watcher(BoxWatcher::Answer::kPressOk);
+  EXPECT_EQ(0, engine_->CopyDown("http://evil.example", install_.path().c_str(), 1));
+  EXPECT_EQ(1, engine_->Download(Url().c_str(), install_.path().c_str(), 1));
+  ASSERT_EQ(5u, script_.calls.size()) << Join(script_.calls);
+  EXPECT_EQ(0u, script_.calls[2].rfind("DownloadPlanFiles(", 0)) << Join(script_.calls);
+  EXPECT_EQ(0, engine_->Download("http://evil.example", install_.path().c_str(), 1));
+  EXPECT_TRUE(watcher.Boxes().empty()) << engine_test::Describe(watcher.Boxes());
+}
+
+TEST_F(SessionTest, AvailabilityQueryAsksOnlyTrustedRecordedServers) {
+  const struct {
+    const char* row;
+    const char* urlEngine;
+    const char* url;
+    int engineAvailable;
+    int manifestDiffers;
+    int want;
+    std::vector<std::string> wantCalls;
+  } cases[] = {
+      {"engine file changed", kEngineUrl, "http://update.zokra.com", 1, 1, 1, {"IsEngineUpdateAvailable"}},
+      {"product file changed", kEngineUrl, "http://update.zokra.com", 0, 1, 1,
+       {"IsEngineUpdateAvailable", "FetchManifestForCheck"}},
+      {"nothing changed", kEngineUrl, "http://update.zokra.com", 0, 0, 0,
+       {"IsEngineUpdateAvailable", "FetchManifestForCheck"}},
+      {"untrusted engine server", "http://evil.example", "http://update.zokra.com", 1, 1, 1,
+       {"FetchManifestForCheck"}},
+      {"untrusted update server", kEngineUrl, "http://evil.example", 0, 1, 0, {"IsEngineUpdateAvailable"}},
+      {"engine-only server as update server", kEngineUrl, kEngineUrl, 0, 1, 0, {"IsEngineUpdateAvailable"}},
+      {"nothing recorded", nullptr, nullptr, 1, 1, 0, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::pair<const char*, const char*>> info;
+    if (c.urlEngine) info.push_back({"UrlEngine", c.urlEngine});
+    if (c.url) info.push_back({"URL", c.url});
+    Load(info);
+    script_ = Script();
+    script_.engineAvailable = c.engineAvailable;
+    script_.manifestDiffers = c.manifestDiffers;
+    const std::string dir = install_.path();
+    EXPECT_EQ(c.want, engine_->IsExistUpdate("http://ignored.example", dir.c_str())) << c.row;
+    std::vector<std::string> want;
+    for (const std::string& call : c.wantCalls) want.push_back(call + "(" + dir + ")");
+    EXPECT_EQ(want, script_.calls) << c.row << "\n" << Join(script_.calls);
+    EXPECT_EQ("(none)", UpdateValue()) << c.row;
+  }
+}
+
+TEST_F(SessionTest, TimedMessageBoxClosesItselfAndReturnsZero) {
+  Load({});
+  BoxWatcher watcher(BoxWatcher::Answer::kLeave);
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(0, engine_->TimedMessageBox("closing soon", "Timed", MB_OK, 1000));
+  const DWORD elapsed = GetTickCount() - start;
+  EXPECT_GE(elapsed, 900u);
+  EXPECT_LE(elapsed, 20000u);
+  const auto boxes = watcher.Boxes();
+  ASSERT_EQ(1u, boxes.size()) << engine_test::Describe(boxes);
+  EXPECT_EQ("Timed", boxes[0].caption);
+  EXPECT_EQ("closing soon", boxes[0].text);
+  // The quit message that ended the box is gone, so the caller's loop goes on.
+  MSG message;
+  EXPECT_FALSE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+}
+
+TEST_F(SessionTest, TimedMessageBoxReturnsTheButtonWhenTheUserIsFirst) {
+  Load({});
+  BoxWatcher watcher(BoxWatcher::Answer::kPressOk);
+  EXPECT_EQ(IDOK, engine_->TimedMessageBox("answer me", "Timed", MB_OK, 60000));
+  ASSERT_EQ(1u, watcher.Boxes().size());
+}
+
+}  // namespace
