@@ -1,0 +1,17 @@
+// The standard CRC-32 (IEEE 802.3 / zlib) of a whole file. Never includes
+// <windows.h>.
+#pragma once
+#include <cstdint>
+
+namespace nqbundle {
+
+constexpr uint32_t kCrcFailure = 0xFFFFFFFFu;
+
+// The file's CRC-32 in *crc; false when it cannot be opened or read. Any
+// length: the file is taken a view (or a buffer) at a time.
+bool ComputeFileCrc32(const char* path, uint32_t* crc);
+
+// The same, with kCrcFailure for a file that cannot be opened or read.
+uint32_t FileCrc32(const char* path);
+
+}  // namespace nqbundle

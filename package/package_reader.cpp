@@ -1,0 +1,425 @@
+#include "package_reader.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <vector>
+
+#include "api/Kernelapi/kernel_platform.h"
+#include "api/Kernelapi/nqfileio.h"
+#include "api/Kernelapi/nqmemory.h"
+#include "body_scramble.h"
+#include "entry_name.h"
+#include "package_checksum.h"
+#include "package_layout.h"
+
+namespace nqbundle {
+namespace {
+
+using nqk::platform::kInvalidHandle;
+
+// Packages are read a chunk at a time: the chunk stays in the cache while it
+// is unscrambled, folded into the checksum and inflated or written.
+constexpr size_t kChunk = 1 << 20;
+
+uint8_t g_identification[kIdentifiedSize];
+
+class ScopedFile {
+ public:
+  explicit ScopedFile(intptr_t handle = kInvalidHandle) : handle_(handle) {}
+  ~ScopedFile() { Close(); }
+  ScopedFile(const ScopedFile&) = delete;
+  ScopedFile& operator=(const ScopedFile&) = delete;
+  intptr_t get() const { return handle_; }
+  bool valid() const { return handle_ != kInvalidHandle; }
+  bool Close() {
+    if (handle_ == kInvalidHandle) return true;
+    const bool ok = nqk::CloseFile(handle_) != 0;
+    handle_ = kInvalidHandle;
+    return ok;
+  }
+
+ private:
+  intptr_t handle_;
+};
+
+bool ReadExact(intptr_t file, uint8_t* buffer, size_t length) {
+  while (length > 0) {
+    const uint32_t want = static_cast<uint32_t>(length < kChunk ? length : kChunk);
+    const int32_t got = nqk::ReadFile(file, buffer, want, 1);
+    if (got <= 0) return false;
+    buffer += got;
+    length -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+bool WriteAll(intptr_t file, const uint8_t* data, size_t length) {
+  while (length > 0) {
+    const uint32_t n = static_cast<uint32_t>(length < kChunk ? length : kChunk);
+    if (nqk::WriteFile(file, data, n, 1) != static_cast<int32_t>(n)) return false;
+    data += n;
+    length -= n;
+  }
+  return true;
+}
+
+// Where the entry's bytes go.
+class EntryOutput {
+ public:
+  virtual ~EntryOutput() = default;
+  virtual bool Begin(uint32_t /*length*/) { return true; }
+  virtual bool Write(const uint8_t* data, size_t length) = 0;
+  virtual bool Restart() = 0;  // forget what was written
+};
+
+class DiscardOutput final : public EntryOutput {
+ public:
+  bool Write(const uint8_t*, size_t) override { return true; }
+  bool Restart() override { return true; }
+};
+
+class FileOutput final : public EntryOutput {
+ public:
+  explicit FileOutput(intptr_t file) : file_(file) {}
+  bool Write(const uint8_t* data, size_t length) override { return WriteAll(file_, data, length); }
+  bool Restart() override { return nqk::platform::SetEndOfFileAt(file_, 0); }
+
+ private:
+  intptr_t file_;
+};
+
+class MemoryOutput final : public EntryOutput {
+ public:
+  ~MemoryOutput() override { nqk::MallocFree(data_); }
+  bool Begin(uint32_t length) override {
+    data_ = static_cast<uint8_t*>(nqk::Malloc(length == 0 ? 1 : length));
+    capacity_ = length;
+    return data_ != nullptr;
+  }
+  bool Write(const uint8_t* data, size_t length) override {
+    if (length > capacity_ - size_) return false;
+    std::memcpy(data_ + size_, data, length);
+    size_ += length;
+    return true;
+  }
+  bool Restart() override {
+    size_ = 0;
+    return true;
+  }
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  uint8_t* data_ = nullptr;
+  size_t capacity_ = 0;
+  size_t size_ = 0;
+};
+
+// The body after the identification block, unscrambled a chunk at a time.
+class BodyReader {
+ public:
+  BodyReader(intptr_t file, uint32_t total_length, uint32_t checksum)
+      : file_(file),
+        length_(total_length - kBlockSize),
+        scrambler_(ScrambleStart(checksum), ScrambleStep(checksum), length_),
+        buffer_(static_cast<size_t>(length_ < kChunk ? length_ : kChunk)) {}
+
+  uint64_t length() const { return length_; }
+
+  // The next unscrambled chunk and its offset in the body; length 0 at the end.
+  bool Next(const uint8_t** data, size_t* length, uint64_t* offset) {
+    const uint64_t left = length_ - offset_;
+    const size_t n = static_cast<size_t>(left < buffer_.size() ? left : buffer_.size());
+    if (n > 0 && !ReadExact(file_, buffer_.data(), n)) return false;
+    scrambler_.Apply(buffer_.data(), n, offset_);
+    *data = buffer_.data();
+    *length = n;
+    *offset = offset_;
+    offset_ += n;
+    return true;
+  }
+
+  bool Rewind() {
+    offset_ = 0;
+    return nqk::platform::SeekTo(file_, kBlockSize);
+  }
+
+ private:
+  intptr_t file_;
+  uint64_t length_;
+  BodyScrambler scrambler_;
+  std::vector<uint8_t> buffer_;
+  uint64_t offset_ = 0;
+};
+
+// Inflates the packed data as zlib's uncompress(entry, S, packed, P) would,
+// fed a piece at a time, passing the entry on a chunk at a time.
+class InflateSink {
+ public:
+  InflateSink(EntryOutput* out, uint32_t unpacked_length)
+      : out_(out), length_(unpacked_length), buffer_(unpacked_length == 0 ? 1 : kChunk) {
+    // uncompress inflates an empty entry into a one-byte scratch buffer.
+    left_ = unpacked_length == 0 ? 1 : unpacked_length;
+    std::memset(&z_, 0, sizeof(z_));
+    ready_ = inflateInit(&z_) == Z_OK;
+    z_.next_out = buffer_.data();
+    z_.avail_out = 0;
+  }
+  ~InflateSink() {
+    if (ready_) inflateEnd(&z_);
+  }
+  InflateSink(const InflateSink&) = delete;
+  InflateSink& operator=(const InflateSink&) = delete;
+
+  bool ready() const { return ready_; }
+
+  // False when the output cannot be written.
+  bool Feed(const uint8_t* data, size_t length) {
+    if (done_) return true;
+    z_.next_in = const_cast<Bytef*>(data);
+    z_.avail_in = static_cast<uInt>(length);
+    return Pump(false);
+  }
+
+  bool Finish() { return done_ || Pump(true); }
+
+  // What uncompress would have returned.
+  int Result() const {
+    if (error_ == Z_STREAM_END) return Z_OK;
+    if (error_ == Z_NEED_DICT) return Z_DATA_ERROR;
+    uint64_t room = left_ + z_.avail_out;
+    if (length_ == 0 && z_.total_out > 0 && error_ == Z_BUF_ERROR) room = 1;
+    if (error_ == Z_BUF_ERROR && room != 0) return Z_DATA_ERROR;
+    return error_;
+  }
+
+  uint64_t produced() const { return length_ == 0 ? 0 : z_.total_out; }
+
+ private:
+  bool Pump(bool last) {
+    while (!done_) {
+      if (z_.avail_out == 0) {
+        if (!Flush()) return false;
+        if (left_ > 0) {
+          const uint64_t room = buffer_.size();
+          z_.avail_out = static_cast<uInt>(left_ < room ? left_ : room);
+          left_ -= z_.avail_out;
+        }
+      }
+      if (z_.avail_in == 0 && !last) return true;
+      const int error = inflate(&z_, Z_NO_FLUSH);
+      if (error != Z_OK) {
+        done_ = true;
+        error_ = error;
+      }
+    }
+    return Flush();
+  }
+
+  bool Flush() {
+    const size_t filled = static_cast<size_t>(z_.next_out - buffer_.data());
+    z_.next_out = buffer_.data();
+    if (filled == 0 || length_ == 0) return true;
+    return out_->Write(buffer_.data(), filled);
+  }
+
+  EntryOutput* out_;
+  uint32_t length_;
+  std::vector<uint8_t> buffer_;
+  uint64_t left_ = 0;
+  z_stream z_;
+  bool ready_ = false;
+  bool done_ = false;
+  int error_ = Z_OK;
+};
+
+struct Trailer {
+  uint32_t total_length = 0;
+  uint32_t checksum = 0;
+};
+
+// Reads the trailer and the identification block of an open package.
+ReadStatus ReadFrame(intptr_t file, Trailer* trailer, uint8_t block[kBlockSize]) {
+  uint64_t file_length = 0;
+  if (!nqk::platform::FileLength(file, &file_length)) return ReadStatus::kUnreadable;
+  if (file_length < kTrailerSize) return ReadStatus::kBadLength;
+  uint8_t raw[kTrailerSize];
+  if (!nqk::platform::SeekTo(file, file_length - kTrailerSize) ||
+      !ReadExact(file, raw, kTrailerSize)) {
+    return ReadStatus::kUnreadable;
+  }
+  trailer->total_length = GetU32(raw);
+  trailer->checksum = GetU32(raw + 4);
+  if (file_length - kTrailerSize != trailer->total_length || trailer->total_length <= kBlockSize) {
+    return ReadStatus::kBadLength;
+  }
+  if (!nqk::platform::SeekTo(file, 0) || !ReadExact(file, block, kBlockSize)) {
+    return ReadStatus::kUnreadable;
+  }
+  return ReadStatus::kOk;
+}
+
+// Hands the bytes of chunk [offset, offset + length) that fall inside the
+// packed data [begin, end) to `consume`.
+template <typename Consume>
+bool PassPacked(const uint8_t* data, size_t length, uint64_t offset, uint64_t begin, uint64_t end,
+                Consume&& consume) {
+  const uint64_t from = offset > begin ? offset : begin;
+  const uint64_t to = offset + length < end ? offset + length : end;
+  if (from >= to) return true;
+  return consume(data + (from - offset), static_cast<size_t>(to - from));
+}
+
+// The reading steps after identification; the entry goes to `out`.
+ReadStatus ReadEntry(const char* path, EntryOutput* out, EntryInfo* info) {
+  ScopedFile file(nqk::OpenFile(path, NQK_ACCESS_READ, NQK_OPEN_EXISTING));
+  if (!file.valid()) return ReadStatus::kUnreadable;
+  Trailer trailer;
+  uint8_t block[kBlockSize];
+  ReadStatus status = ReadFrame(file.get(), &trailer, block);
+  if (status != ReadStatus::kOk) return status;
+
+  ChecksumFold fold;
+  fold.Update(block, kBlockSize);
+  BodyReader body(file.get(), trailer.total_length, trailer.checksum);
+  const uint8_t* data = nullptr;
+  size_t length = 0;
+  uint64_t offset = 0;
+  if (!body.Next(&data, &length, &offset)) return ReadStatus::kUnreadable;
+
+  EntryRecord record;
+  const bool stored = GetU16(block + kStoredFlagOffset) == 1;
+  bool record_ok = length >= kRecordSize && DecodeRecord(data, &record) && record.name_length != 0;
+  const uint64_t begin = kRecordSize + uint64_t{record.name_length};
+  const uint64_t end = begin + record.packed_length;
+  if (record_ok && end > body.length()) record_ok = false;
+  if (record_ok && stored && record.packed_length != record.unpacked_length) record_ok = false;
+  if (!record_ok) {
+    // Tell a damaged package (checksum) from a damaged record.
+    do {
+      fold.Update(data, length);
+      if (!body.Next(&data, &length, &offset)) return ReadStatus::kUnreadable;
+    } while (length > 0);
+    return fold.Value() != trailer.checksum ? ReadStatus::kBadChecksum : ReadStatus::kBadRecord;
+  }
+  if (!out->Begin(record.unpacked_length)) return ReadStatus::kNoMemory;
+
+  InflateSink inflater(out, record.unpacked_length);
+  if (!stored && !inflater.ready()) return ReadStatus::kNoMemory;
+  const auto write = [out](const uint8_t* p, size_t n) { return out->Write(p, n); };
+  const auto inflate = [&inflater](const uint8_t* p, size_t n) { return inflater.Feed(p, n); };
+  while (length > 0) {
+    fold.Update(data, length);
+    const bool passed = stored ? PassPacked(data, length, offset, begin, end, write)
+                               : PassPacked(data, length, offset, begin, end, inflate);
+    if (!passed) return ReadStatus::kOutputFailed;
+    if (!body.Next(&data, &length, &offset)) return ReadStatus::kUnreadable;
+  }
+  if (!stored && !inflater.Finish()) return ReadStatus::kOutputFailed;
+  if (fold.Value() != trailer.checksum) return ReadStatus::kBadChecksum;
+
+  if (!stored) {
+    switch (inflater.Result()) {
+      case Z_OK:
+        if (inflater.produced() != record.unpacked_length) return ReadStatus::kBadData;
+        break;
+      case Z_BUF_ERROR:  // all S bytes filled before the stream ended: accepted
+        break;
+      case Z_DATA_ERROR:
+        // Not zlib data: with P = S the packed bytes are the entry.
+        if (record.packed_length != record.unpacked_length) return ReadStatus::kBadData;
+        if (!out->Restart() || !body.Rewind()) return ReadStatus::kOutputFailed;
+        do {
+          if (!body.Next(&data, &length, &offset)) return ReadStatus::kUnreadable;
+          if (!PassPacked(data, length, offset, begin, end, write)) {
+            return ReadStatus::kOutputFailed;
+          }
+        } while (length > 0);
+        break;
+      case Z_MEM_ERROR: return ReadStatus::kNoMemory;
+      default: return ReadStatus::kBadData;
+    }
+  }
+  info->name = reinterpret_cast<const char*>(block + kNameOffset);
+  info->unpacked_length = record.unpacked_length;
+  info->packed_length = record.packed_length;
+  info->stored = stored;
+  info->time_stamp = GetU32(block + kTimeStampOffset);
+  return ReadStatus::kOk;
+}
+
+// A new file beside `output`, for the entry to go to before it takes the
+// output's place.
+intptr_t CreateSiblingFile(const std::string& output, std::string* path) {
+  static uint32_t counter = 0;
+  static const char kHex[] = "0123456789abcdef";
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string suffix = ".~nq";
+    const uint32_t parts[2] = {nqk::platform::ProcessNumber(), ++counter};
+    for (uint32_t part : parts) {
+      for (int shift = 28; shift >= 0; shift -= 4) suffix += kHex[(part >> shift) & 0xF];
+    }
+    *path = output + suffix;
+    const intptr_t file = nqk::platform::OpenNewFile(path->c_str());
+    if (file != kInvalidHandle) return file;
+  }
+  return kInvalidHandle;
+}
+
+}  // namespace
+
+bool IdentifyPackage(const char* path) {
+  std::memset(g_identification, 0, sizeof(g_identification));
+  if (path == nullptr) return false;
+  ScopedFile file(nqk::OpenFile(path, NQK_ACCESS_READ, NQK_OPEN_EXISTING));
+  if (!file.valid()) return false;
+  const int32_t got = nqk::ReadFile(file.get(), g_identification, kIdentifiedSize, 1);
+  return got == static_cast<int32_t>(kIdentifiedSize) && IsIdentified(g_identification);
+}
+
+char* IdentifiedName() { return reinterpret_cast<char*>(g_identification + kNameOffset); }
+
+ReadStatus CheckPackage(const char* path, EntryInfo* info) {
+  if (!IdentifyPackage(path)) return ReadStatus::kNotPackage;
+  DiscardOutput discard;
+  return ReadEntry(path, &discard, info);
+}
+
+ReadStatus UnpackPackage(const char* path, const char* destination, EntryInfo* info) {
+  if (!IdentifyPackage(path)) return ReadStatus::kNotPackage;
+  const std::string name = IdentifiedName();
+  if (!ResolveOutputPath(path, destination, name, &info->output_path)) {
+    return ReadStatus::kUnsafeName;
+  }
+  const std::string& output = info->output_path;
+  const nqk::platform::PathKind kind = nqk::platform::QueryPathKind(output.c_str());
+  if (kind == nqk::platform::PathKind::kDirectory) return ReadStatus::kOutputFailed;
+
+  if (kind != nqk::platform::PathKind::kOther) {
+    std::string sibling;
+    ScopedFile file(CreateSiblingFile(output, &sibling));
+    if (file.valid()) {
+      FileOutput out(file.get());
+      ReadStatus status = ReadEntry(path, &out, info);
+      if (!file.Close() && status == ReadStatus::kOk) status = ReadStatus::kOutputFailed;
+      if (status == ReadStatus::kOk &&
+          !nqk::platform::MoveReplacing(sibling.c_str(), output.c_str())) {
+        status = ReadStatus::kOutputFailed;
+      }
+      if (status != ReadStatus::kOk) nqk::DeleteFile(sibling.c_str());
+      return status;
+    }
+  }
+  // No file beside the output: hold the entry until the package is closed.
+  MemoryOutput held;
+  const ReadStatus status = ReadEntry(path, &held, info);
+  if (status != ReadStatus::kOk) return status;
+  ScopedFile file(nqk::OpenFile(output.c_str(), NQK_ACCESS_WRITE, NQK_CREATE_ALWAYS));
+  if (!file.valid() || !WriteAll(file.get(), held.data(), held.size()) || !file.Close()) {
+    return ReadStatus::kOutputFailed;
+  }
+  return ReadStatus::kOk;
+}
+
+}  // namespace nqbundle

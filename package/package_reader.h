@@ -1,0 +1,54 @@
+// Identifying and reading packages. Never includes <windows.h>.
+//
+// Reading checks, in this order of meaning: the identification block, the
+// trailer (its length L must equal the file length less 8 and exceed 96), the
+// package checksum over the block and the unscrambled body, the entry record
+// ("NQC", a name length of at least 1, the packed data inside the body, and
+// P = S when the stored flag is 1), then the packed data:
+//  - stored flag 1: the entry is the packed bytes;
+//  - otherwise a zlib stream, taken as zlib's uncompress into S bytes would:
+//    complete with exactly S bytes, or filling all S bytes (accepted); a
+//    stream that is not zlib data while P = S is taken as the bytes
+//    themselves; a stream that ends with fewer than S bytes fails.
+// The library is not reentrant; these functions share one identification
+// buffer.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "package_status.h"
+
+namespace nqbundle {
+
+// Clears the process-wide identification buffer, reads the first 84 bytes of
+// `path` into it and checks them (banner, tag, entry name of 1 to 23
+// characters).
+bool IdentifyPackage(const char* path);
+
+// The zero-terminated entry name in the identification buffer (offset 56);
+// the same pointer every time.
+char* IdentifiedName();
+
+struct EntryInfo {
+  std::string name;          // stored entry name
+  uint32_t unpacked_length = 0;
+  uint32_t packed_length = 0;
+  bool stored = false;       // the stored flag
+  uint32_t time_stamp = 0;
+  std::string output_path;   // UnpackPackage: where the entry went
+};
+
+// Identification, then the whole read with the entry discarded.
+ReadStatus CheckPackage(const char* path, EntryInfo* info);
+
+// Identification, then the read into the output that ResolveOutputPath
+// (entry_name.h) names. An existing output is only replaced once the whole
+// package has been read and checked: the entry first goes to a new file beside
+// the output, which then takes the output's place. Where no such file can be
+// made (or the output is a device), the entry is held in memory and the output
+// created or truncated after the package is closed. On failure nothing is left
+// behind and an existing output is unchanged (except when writing to it
+// directly fails).
+ReadStatus UnpackPackage(const char* path, const char* destination, EntryInfo* info);
+
+}  // namespace nqbundle

@@ -1,0 +1,235 @@
+#include "package_writer.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <vector>
+
+#include "api/Kernelapi/kernel_platform.h"
+#include "api/Kernelapi/nqfileio.h"
+#include "api/Kernelapi/nqstring.h"
+#include "body_scramble.h"
+#include "entry_name.h"
+#include "package_checksum.h"
+#include "package_layout.h"
+
+namespace nqbundle {
+namespace {
+
+using nqk::platform::kInvalidHandle;
+
+constexpr size_t kChunk = 1 << 20;
+
+class ScopedFile {
+ public:
+  explicit ScopedFile(intptr_t handle) : handle_(handle) {}
+  ~ScopedFile() { Close(); }
+  ScopedFile(const ScopedFile&) = delete;
+  ScopedFile& operator=(const ScopedFile&) = delete;
+  intptr_t get() const { return handle_; }
+  bool valid() const { return handle_ != kInvalidHandle; }
+  bool Close() {
+    if (handle_ == kInvalidHandle) return true;
+    const bool ok = nqk::CloseFile(handle_) != 0;
+    handle_ = kInvalidHandle;
+    return ok;
+  }
+
+ private:
+  intptr_t handle_;
+};
+
+bool ReadExact(intptr_t file, uint8_t* buffer, size_t length) {
+  while (length > 0) {
+    const int32_t got = nqk::ReadFile(file, buffer, static_cast<uint32_t>(length), 1);
+    if (got <= 0) return false;
+    buffer += got;
+    length -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+bool WriteAll(intptr_t file, const uint8_t* data, size_t length) {
+  return length == 0 ||
+         nqk::WriteFile(file, data, static_cast<uint32_t>(length), 1) == static_cast<int32_t>(length);
+}
+
+// zlib's compress() into an S-byte buffer, run as a stream: the same bytes
+// (compress is one deflate call with Z_FINISH, and deflate's output does not
+// depend on how its input and output are cut into pieces), handed on as they
+// come, and given up as soon as they no longer fit in S bytes.
+class Compressor {
+ public:
+  explicit Compressor(uint32_t limit) : limit_(limit), out_(kChunk) {
+    std::memset(&z_, 0, sizeof(z_));
+    ready_ = deflateInit(&z_, Z_DEFAULT_COMPRESSION) == Z_OK;
+  }
+  ~Compressor() {
+    if (ready_) deflateEnd(&z_);
+  }
+  Compressor(const Compressor&) = delete;
+  Compressor& operator=(const Compressor&) = delete;
+
+  bool ready() const { return ready_; }
+  bool overflowed() const { return overflowed_; }
+  uint64_t produced() const { return z_.total_out; }
+
+  // Compresses the next piece of input; `emit` receives the output. False
+  // when zlib fails or `emit` does.
+  template <typename Emit>
+  bool Feed(const uint8_t* data, size_t length, bool last, Emit&& emit) {
+    if (overflowed_) return true;
+    z_.next_in = const_cast<Bytef*>(data);
+    z_.avail_in = static_cast<uInt>(length);
+    const int flush = last ? Z_FINISH : Z_NO_FLUSH;
+    for (;;) {
+      z_.next_out = out_.data();
+      z_.avail_out = static_cast<uInt>(out_.size());
+      const int error = deflate(&z_, flush);
+      if (error != Z_OK && error != Z_STREAM_END && error != Z_BUF_ERROR) return false;
+      const size_t n = out_.size() - z_.avail_out;
+      if (z_.total_out > limit_) {
+        overflowed_ = true;  // compress() would answer Z_BUF_ERROR
+        return true;
+      }
+      if (n > 0 && !emit(out_.data(), n)) return false;
+      if (error == Z_STREAM_END) return true;
+      if (z_.avail_in == 0 && !last && z_.avail_out != 0) return true;
+    }
+  }
+
+ private:
+  uint64_t limit_;
+  std::vector<uint8_t> out_;
+  z_stream z_;
+  bool ready_ = false;
+  bool overflowed_ = false;
+};
+
+}  // namespace
+
+PackStatus PackFile(const char* source, const char* package, const NqkTime* time, PackInfo* info) {
+  if (source == nullptr || package == nullptr) return PackStatus::kBadName;
+  const std::string name = BaseName(source);
+  info->name = name;
+  if (name.size() > kMaxNameLength || !IsSafeEntryName(name)) return PackStatus::kBadName;
+  const uint64_t prefix_length = kBlockSize + kRecordSize + name.size();
+
+  NqkTime now;
+  if (time == nullptr) nqk::CurrentLocalTime(&now);
+  uint8_t block[kBlockSize];
+  BuildBlock(name, 0, EncodeTimeStamp(time != nullptr ? *time : now), block);
+
+  ScopedFile work(nqk::OpenFile(kWorkFileName, NQK_ACCESS_WRITE, NQK_CREATE_ALWAYS));
+  if (!work.valid()) return PackStatus::kWorkFileFailed;
+  ScopedFile in(nqk::OpenFile(source, NQK_ACCESS_READ, NQK_OPEN_EXISTING));
+  if (!in.valid()) return PackStatus::kSourceUnreadable;
+  uint64_t source_length = 0;
+  if (!nqk::platform::FileLength(in.get(), &source_length)) return PackStatus::kSourceUnreadable;
+  if (prefix_length + source_length > kMaxTotalLength) return PackStatus::kSourceTooLarge;
+  const uint32_t unpacked_length = static_cast<uint32_t>(source_length);
+
+  // The work file: block, a record to be filled in, the name, the packed data.
+  uint8_t record_bytes[kRecordSize] = {};
+  if (!WriteAll(work.get(), block, kBlockSize) ||
+      !WriteAll(work.get(), record_bytes, kRecordSize) ||
+      !WriteAll(work.get(), reinterpret_cast<const uint8_t*>(name.data()), name.size())) {
+    return PackStatus::kWorkFileFailed;
+  }
+
+  // One pass over the source: its checksum, and the compressed stream.
+  Compressor compressor(unpacked_length);
+  if (!compressor.ready()) return PackStatus::kCompressFailed;
+  ChecksumFold unpacked_fold, packed_fold;
+  bool work_ok = true;
+  const auto emit = [&](const uint8_t* data, size_t length) {
+    packed_fold.Update(data, length);
+    work_ok = WriteAll(work.get(), data, length);
+    return work_ok;
+  };
+  std::vector<uint8_t> chunk(source_length < kChunk ? static_cast<size_t>(source_length) : kChunk);
+  uint64_t done = 0;
+  do {
+    const size_t n = static_cast<size_t>(
+        source_length - done < chunk.size() ? source_length - done : chunk.size());
+    if (n > 0 && !ReadExact(in.get(), chunk.data(), n)) return PackStatus::kSourceUnreadable;
+    unpacked_fold.Update(chunk.data(), n);
+    done += n;
+    if (!compressor.Feed(chunk.data(), n, done == source_length, emit)) {
+      return work_ok ? PackStatus::kCompressFailed : PackStatus::kWorkFileFailed;
+    }
+  } while (done < source_length);
+
+  EntryRecord record;
+  record.name_length = static_cast<uint16_t>(name.size());
+  record.unpacked_length = unpacked_length;
+  record.unpacked_checksum = unpacked_fold.Value();
+  const bool stored = compressor.overflowed();
+  if (stored) {
+    // The stream does not fit in S bytes: the data is the source itself.
+    BuildBlock(name, 1, GetU32(block + kTimeStampOffset), block);
+    packed_fold = unpacked_fold;
+    if (!nqk::platform::SeekTo(in.get(), 0) || !nqk::platform::SeekTo(work.get(), prefix_length)) {
+      return PackStatus::kWorkFileFailed;
+    }
+    for (done = 0; done < source_length; done += chunk.size()) {
+      const size_t n = static_cast<size_t>(
+          source_length - done < chunk.size() ? source_length - done : chunk.size());
+      if (!ReadExact(in.get(), chunk.data(), n)) return PackStatus::kSourceUnreadable;
+      if (!WriteAll(work.get(), chunk.data(), n)) return PackStatus::kWorkFileFailed;
+    }
+    if (!nqk::platform::SetEndOfFileAt(work.get(), prefix_length + source_length)) {
+      return PackStatus::kWorkFileFailed;
+    }
+  }
+  in.Close();
+  record.packed_length = stored ? unpacked_length : static_cast<uint32_t>(compressor.produced());
+  record.packed_checksum = packed_fold.Value();
+  EncodeRecord(record, record_bytes);
+  if (!nqk::platform::SeekTo(work.get(), 0) || !WriteAll(work.get(), block, kBlockSize) ||
+      !WriteAll(work.get(), record_bytes, kRecordSize) || !work.Close()) {
+    return PackStatus::kWorkFileFailed;
+  }
+
+  // The checksum of block and body before scrambling, from the folds.
+  const uint64_t total_length = prefix_length + record.packed_length;
+  ChecksumFold whole;
+  whole.Update(block, kBlockSize);
+  whole.Update(record_bytes, kRecordSize);
+  whole.Update(reinterpret_cast<const uint8_t*>(name.data()), name.size());
+  whole.Append(packed_fold);
+  const uint32_t checksum = whole.Value();
+
+  // The package: the block, the work file's body scrambled, the trailer.
+  ScopedFile reread(nqk::OpenFile(kWorkFileName, NQK_ACCESS_READ, NQK_OPEN_EXISTING));
+  if (!reread.valid() || !nqk::platform::SeekTo(reread.get(), kBlockSize)) {
+    return PackStatus::kWorkFileFailed;
+  }
+  ScopedFile out(nqk::OpenFile(package, NQK_ACCESS_WRITE, NQK_CREATE_ALWAYS));
+  if (!out.valid()) return PackStatus::kPackageFailed;
+  if (!WriteAll(out.get(), block, kBlockSize)) return PackStatus::kPackageFailed;
+  const uint64_t body_length = total_length - kBlockSize;
+  const BodyScrambler scrambler(ScrambleStart(checksum), ScrambleStep(checksum), body_length);
+  chunk.resize(body_length < kChunk ? static_cast<size_t>(body_length) : kChunk);
+  for (done = 0; done < body_length; done += chunk.size()) {
+    const size_t n = static_cast<size_t>(
+        body_length - done < chunk.size() ? body_length - done : chunk.size());
+    if (!ReadExact(reread.get(), chunk.data(), n)) return PackStatus::kWorkFileFailed;
+    scrambler.Apply(chunk.data(), n, done);
+    if (!WriteAll(out.get(), chunk.data(), n)) return PackStatus::kPackageFailed;
+  }
+  uint8_t trailer[kTrailerSize];
+  PutU32(trailer, static_cast<uint32_t>(total_length));
+  PutU32(trailer + 4, checksum);
+  if (!WriteAll(out.get(), trailer, kTrailerSize) || !out.Close()) return PackStatus::kPackageFailed;
+  reread.Close();
+
+  info->unpacked_length = unpacked_length;
+  info->packed_length = record.packed_length;
+  info->stored = stored;
+  info->package_length = total_length + kTrailerSize;
+  if (!nqk::DeleteFile(kWorkFileName)) return PackStatus::kWorkFileKept;
+  return PackStatus::kOk;
+}
+
+}  // namespace nqbundle

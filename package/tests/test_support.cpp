@@ -1,0 +1,160 @@
+#include "test_support.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <system_error>
+#include <vector>
+
+#include "body_scramble.h"
+#include "package_checksum.h"
+#include "package_layout.h"
+
+namespace fs = std::filesystem;
+
+namespace nqtest {
+
+std::string Separator() {
+#ifdef _WIN32
+  return "\\";
+#else
+  return "/";
+#endif
+}
+
+TempFolder::TempFolder() {
+  static std::mt19937 rng(std::random_device{}());
+  const fs::path base = fs::temp_directory_path();
+  for (;;) {
+    const fs::path candidate = base / ("nqbundle-test-" + std::to_string(rng()));
+    std::error_code ec;
+    if (fs::create_directory(candidate, ec)) {
+      path_ = candidate.string();
+      return;
+    }
+  }
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ec);
+  }
+  fs::remove_all(path_, ec);
+}
+
+CurrentDirectory::CurrentDirectory(const std::string& path) {
+  previous_ = fs::current_path().string();
+  fs::current_path(path);
+}
+
+CurrentDirectory::~CurrentDirectory() {
+  std::error_code ec;
+  fs::current_path(previous_, ec);
+}
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ListFolder(const std::string& path) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(path, ec)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::string joined;
+  for (const auto& n : names) joined += (joined.empty() ? "" : " ") + n;
+  return joined;
+}
+
+std::string RandomBytes(size_t length, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::string bytes(length, '\0');
+  for (auto& c : bytes) c = static_cast<char>(rng() & 0xFF);
+  return bytes;
+}
+
+std::string TextBytes(size_t length, uint32_t seed) {
+  static const char* const kWords[] = {"update", "package", "suite", "agent", "engine",
+                                       "manifest", "file", "version", "the", "of", "and",
+                                       "server", "install", "folder", "check", "=", "1", "0"};
+  std::mt19937 rng(seed);
+  std::string text;
+  text.reserve(length + 16);
+  while (text.size() < length) {
+    text += kWords[rng() % (sizeof(kWords) / sizeof(kWords[0]))];
+    text += (rng() % 8 == 0) ? "\r\n" : " ";
+  }
+  text.resize(length);
+  return text;
+}
+
+std::string Compress(const std::string& data) {
+  std::string out(compressBound(static_cast<uLong>(data.size())), '\0');
+  uLongf length = static_cast<uLongf>(out.size());
+  compress(reinterpret_cast<Bytef*>(&out[0]), &length, reinterpret_cast<const Bytef*>(data.data()),
+           static_cast<uLong>(data.size()));
+  out.resize(length);
+  return out;
+}
+
+std::string BuildPackage(const HandMade& spec) {
+  using namespace nqbundle;
+  uint8_t block[kBlockSize] = {};
+  BuildBlock(spec.name, spec.stored_flag, spec.time_stamp, block);
+  EntryRecord record;
+  record.name_length = static_cast<uint16_t>(spec.name.size());
+  record.packed_length = static_cast<uint32_t>(spec.packed.size());
+  record.unpacked_length = spec.unpacked_length;
+  record.packed_checksum =
+      PackageChecksum(reinterpret_cast<const uint8_t*>(spec.packed.data()), spec.packed.size());
+  uint8_t record_bytes[kRecordSize];
+  EncodeRecord(record, record_bytes);
+  std::string plain(reinterpret_cast<const char*>(block), kBlockSize);
+  plain.append(reinterpret_cast<const char*>(record_bytes), kRecordSize);
+  plain += spec.name;
+  plain += spec.packed;
+  const uint32_t checksum =
+      PackageChecksum(reinterpret_cast<const uint8_t*>(plain.data()), plain.size());
+  ScrambleBody(reinterpret_cast<uint8_t*>(&plain[kBlockSize]), plain.size() - kBlockSize,
+               ScrambleStart(checksum), ScrambleStep(checksum));
+  uint8_t trailer[kTrailerSize];
+  PutU32(trailer, static_cast<uint32_t>(plain.size()));
+  PutU32(trailer + 4, checksum);
+  plain.append(reinterpret_cast<const char*>(trailer), kTrailerSize);
+  return plain;
+}
+
+Opened OpenPackageBytes(const std::string& package) {
+  using namespace nqbundle;
+  Opened opened;
+  if (package.size() < kBlockSize + kTrailerSize) return opened;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(package.data());
+  opened.total_length = GetU32(bytes + package.size() - 8);
+  opened.checksum = GetU32(bytes + package.size() - 4);
+  opened.block = package.substr(0, kBlockSize);
+  opened.body = package.substr(kBlockSize, package.size() - kBlockSize - kTrailerSize);
+  ScrambleBody(reinterpret_cast<uint8_t*>(&opened.body[0]), opened.body.size(),
+               ScrambleStart(opened.checksum), ScrambleStep(opened.checksum));
+  return opened;
+}
+
+}  // namespace nqtest

@@ -1,0 +1,182 @@
+#include "nqpack_options.h"
+
+#include <cstdint>
+
+namespace nqpack {
+namespace {
+
+constexpr int kFirstYear = 1900, kLastYear = 2411;  // years since 1900 take 9 bits
+
+bool IsLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysInMonth(int64_t year, int month) {
+  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return kDays[month - 1] + (month == 2 && IsLeap(year) ? 1 : 0);
+}
+
+// Days from 1970-01-01 to a civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int64_t y, int m, int d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int64_t z, int64_t* y, int* m, int* d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  *y = yoe + era * 400 + (*m <= 2);
+}
+
+int DayOfWeek(int64_t days_since_epoch) {
+  // 1970-01-01 was a Thursday (4).
+  return static_cast<int>(((days_since_epoch % 7) + 7 + 4) % 7);
+}
+
+bool ParseDigits(const std::string& text, size_t at, size_t count, int* value) {
+  if (at + count > text.size()) return false;
+  int v = 0;
+  for (size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + (text[i] - '0');
+  }
+  *value = v;
+  return true;
+}
+
+}  // namespace
+
+bool ParseTime(const std::string& text, NqkTime* time) {
+  int year, month, day, hour, minute;
+  if (text.size() != 16 || text[4] != '-' || text[7] != '-' || (text[10] != 'T' && text[10] != ' ') ||
+      text[13] != ':' || !ParseDigits(text, 0, 4, &year) || !ParseDigits(text, 5, 2, &month) ||
+      !ParseDigits(text, 8, 2, &day) || !ParseDigits(text, 11, 2, &hour) ||
+      !ParseDigits(text, 14, 2, &minute)) {
+    return false;
+  }
+  if (year < kFirstYear || year > kLastYear || month < 1 || month > 12 || day < 1 ||
+      day > DaysInMonth(year, month) || hour > 23 || minute > 59) {
+    return false;
+  }
+  *time = NqkTime{0, minute, hour, day, month, year, DayOfWeek(DaysFromCivil(year, month, day))};
+  return true;
+}
+
+bool TimeFromEpoch(const std::string& seconds, NqkTime* time) {
+  if (seconds.empty() || seconds.size() > 15) return false;
+  int64_t value = 0;
+  for (char c : seconds) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  const int64_t days = value / 86400, rest = value % 86400;
+  int64_t year;
+  int month, day;
+  CivilFromDays(days, &year, &month, &day);
+  if (year < kFirstYear || year > kLastYear) return false;
+  *time = NqkTime{static_cast<int32_t>(rest % 60), static_cast<int32_t>(rest / 60 % 60),
+                  static_cast<int32_t>(rest / 3600), day, month, static_cast<int32_t>(year),
+                  DayOfWeek(days)};
+  return true;
+}
+
+bool ParseArguments(const std::vector<std::string>& arguments, Options* options,
+                    std::string* error) {
+  std::vector<std::string> words;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (a == "--help" || a == "-h") {
+      options->command = "help";
+      return true;
+    }
+    if (a == "--version") {
+      options->command = "version";
+      return true;
+    }
+    if (a == "--time" || a.rfind("--time=", 0) == 0) {
+      std::string value;
+      if (a == "--time") {
+        if (i + 1 >= arguments.size()) {
+          *error = "--time needs a value (YYYY-MM-DDTHH:MM)";
+          return false;
+        }
+        value = arguments[++i];
+      } else {
+        value = a.substr(7);
+      }
+      if (!ParseTime(value, &options->time)) {
+        *error = "bad --time '" + value + "' (YYYY-MM-DDTHH:MM, years 1900 to 2411)";
+        return false;
+      }
+      options->time_given = true;
+      continue;
+    }
+    if (a == "--") {
+      words.insert(words.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments.end());
+      break;
+    }
+    if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
+      *error = "unknown option '" + a + "'";
+      return false;
+    }
+    words.push_back(a);
+  }
+  if (words.empty()) {
+    *error = "no command given";
+    return false;
+  }
+  options->command = words[0];
+  options->operands.assign(words.begin() + 1, words.end());
+  const std::string& c = options->command;
+  const size_t n = options->operands.size();
+  bool ok = true;
+  if (c == "pack") ok = n == 2;
+  else if (c == "unpack") ok = n == 1 || n == 2;
+  else if (c == "identify" || c == "name" || c == "size") ok = n == 1;
+  else if (c == "crc") ok = n >= 1;
+  else {
+    *error = "unknown command '" + c + "'";
+    return false;
+  }
+  if (!ok) {
+    *error = "wrong number of arguments for '" + c + "'";
+    return false;
+  }
+  if (options->time_given && c != "pack") {
+    *error = "--time only applies to 'pack'";
+    return false;
+  }
+  return true;
+}
+
+const char* UsageText() {
+  return "usage: nqpack COMMAND [ARGUMENTS]\n"
+         "\n"
+         "  pack SRC PKG [--time YYYY-MM-DDTHH:MM]\n"
+         "                    pack the file SRC into the package PKG (the entry is\n"
+         "                    named after SRC's file name, at most 23 characters)\n"
+         "  unpack PKG [DEST]  check PKG and write its entry: to DEST, into the folder\n"
+         "                    DEST when it ends with a separator, or without DEST\n"
+         "                    beside PKG under the stored entry name\n"
+         "  identify PKG      exit status 0 when PKG is a package\n"
+         "  name PKG          print the stored entry name\n"
+         "  size PKG          check PKG and print the entry's length in bytes\n"
+         "  crc FILE...       print each file's CRC-32: eight hex digits, two spaces, name\n"
+         "  --help, --version\n"
+         "\n"
+         "The package's time stamp is the local time now, unless --time gives it or\n"
+         "SOURCE_DATE_EPOCH (seconds since 1970, taken as UTC) is set: the same input\n"
+         "and time stamp give the same package bytes on every system.\n"
+         "pack uses a work file nqc.tmp in the current directory.\n"
+         "Exit status: 0 success, 1 failure, 2 usage error.\n";
+}
+
+}  // namespace nqpack
