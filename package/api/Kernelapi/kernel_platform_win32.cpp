@@ -55,9 +55,26 @@ void ToRecord(const SYSTEMTIME& st, NqkTime* time) {
 
 bool InWordRange(int32_t v) { return v >= 0 && v <= 0xFFFF; }
 
+// Windows refuses to write to a file with the read-only attribute whoever
+// asks; Wine running as root lets the open through. Checked here so that both
+// answer alike (on Windows the system's own refusal comes first).
+bool IsReadOnlyFile(const char* path) {
+  const DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+         !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool WantsWrite(DWORD access) {
+  return (access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA)) != 0;
+}
+
 // File times need write access without sharing (and attribute reads, which
 // GENERIC_WRITE alone does not grant on NT).
 tess::ScopedFile OpenForTimes(const char* path) {
+  if (IsReadOnlyFile(path)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return tess::ScopedFile();
+  }
   return tess::ScopedFile(CreateFileA(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
@@ -68,6 +85,10 @@ bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
 intptr_t OpenFile(const char* path, uint32_t access, uint32_t disposition) {
   const Translated t = Translate(access, disposition);
+  if (WantsWrite(t.access) && IsReadOnlyFile(path)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return kInvalidHandle;
+  }
   return FromHandle(
       CreateFileA(path, t.access, t.share, nullptr, t.disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
@@ -136,6 +157,10 @@ bool MoveFileNoReplace(const char* old_path, const char* new_path) {
 }
 
 bool MoveReplacing(const char* source, const char* destination) {
+  if (IsReadOnlyFile(destination)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
   return MoveFileExA(source, destination, MOVEFILE_REPLACE_EXISTING) != FALSE;
 }
 
