@@ -53,7 +53,7 @@ class SequenceTest : public ::testing::Test {
     program_files_ = tess::RegText(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir");
     ASSERT_FALSE(program_files_.empty());
     install_dir_ = tess::InstallDirFor(program_files_);
-    engine_installed_ = tess::PathPresent(tess::EnginePath());
+    ASSERT_TRUE(tess::PathPresent(tess::EnginePath())) << "the engine is not installed in the prefix";
     had_browser_version_ = tess::ReadRegText(HKEY_LOCAL_MACHINE, kBrowserKey, "Version", &browser_version_);
     Clean();
   }
@@ -114,13 +114,13 @@ class SequenceTest : public ::testing::Test {
   }
 
   // The expected lines with kEngineLines replaced by what the control writes
-  // around the engine call when the engine is installed.
-  Lines Expand(const Lines& lines) const {
+  // around the engine call.
+  static Lines Expand(const Lines& lines) {
     Lines out;
     for (const auto& l : lines) {
       if (l != kEngineLines) {
         out.push_back(l);
-      } else if (engine_installed_) {
+      } else {
         out.push_back("[SarvikWeb]Success : Loading Tsfetch.dll");
         out.push_back("[SarvikWeb]Success : NqHTTPDownload");
       }
@@ -135,7 +135,6 @@ class SequenceTest : public ::testing::Test {
   tess_test::CompanionLog log_;
   std::string program_files_;
   std::string install_dir_;
-  bool engine_installed_ = false;
   bool had_browser_version_ = false;
   std::string browser_version_;
 };
@@ -230,6 +229,13 @@ TEST_F(SequenceTest, PathsOfOneRun) {
 
     EXPECT_STREQ(EndName(c.end), EndName(outcome.end));
     EXPECT_EQ(Expand(c.lines), outcome.lines) << JoinLines(outcome.lines);
+    // The engine in this process refuses the source and, when the Info
+    // record's DownMsg upper-cases to "TRUE", tells the user so.
+    const bool engine_called =
+        std::find(c.lines.begin(), c.lines.end(), std::string(kEngineLines)) != c.lines.end();
+    const bool warned = engine_called && tess::UpperAscii(Properties().Get(Prop::sDownMsg)) == "TRUE";
+    EXPECT_EQ(warned ? Lines{"This is not authenticated.You can not install [Tessarin Suite]."} : Lines{},
+              outcome.boxes);
     EXPECT_EQ(c.download_result, sequence.download_result());
     Lines want;
     if (c.calls & kAgent) want.push_back(AgentCall());
@@ -260,6 +266,32 @@ TEST_F(SequenceTest, PathsOfOneRun) {
           << "wrong agent in place";
     }
     EXPECT_EQ(c.staged_agent && !promoted, tess::PathPresent(Installed("$Tswarden.exe")));
+  }
+}
+
+// sShowProgress is upper-cased in the property set when, and only when, the
+// engine is called in this process.
+TEST_F(SequenceTest, ShowProgressIsUpperCasedByTheEngineCall) {
+  const struct {
+    const char* name;
+    PropList props;
+    const char* want;
+  } cases[] = {
+      {"engine called", {}, "TRUE"},
+      {"engine skipped", {{Prop::sUpdateType, "1"}}, "true"},
+      {"updater path", {{Prop::sDownType, "1"}}, "true"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clean();
+    Install("Tswarden.exe", "Tswarden.exe");
+    SetProperties({{Prop::sShowProgress, "true"}, {Prop::sURL, "http://127.0.0.1:9/nowhere"}});
+    SetProperties(c.props);
+    InstallSequence sequence;
+    Run(sequence);
+    EXPECT_EQ(c.want, Properties().Get(Prop::sShowProgress));
+    // The records were written before: they keep the page's text.
+    EXPECT_EQ("true", tess::RegText(HKEY_CURRENT_USER, tess::kInfoKey, "ShowProgress"));
   }
 }
 

@@ -20,7 +20,7 @@ set_tests_properties(control_browser_check_korean_tests PROPERTIES FIXTURES_REQU
 
 tess_add_test(NAME control_sequence_tests SOURCES ${_launch_tests}/install_sequence_test.cpp
               LIBS control_launch companion_probe test_harness gtest_main
-              DEPENDS Tsrenew Tswarden Tsshortcut TsSentry TIMEOUT 600)
+              DEPENDS Tsrenew Tswarden Tsshortcut TsSentry TsfetchV TIMEOUT 600)
 
 tess_add_test(NAME control_page_params_tests SOURCES ${_launch_tests}/page_params_test.cpp
               LIBS page_params gtest_main)

@@ -12,6 +12,7 @@
 #include "box_closer.h"
 #include "companion_probe.h"
 #include "debug_capture.h"
+#include "engine_call.h"
 #include "fixtures.h"
 #include "launch_key.h"
 #include "launch_rules.h"
@@ -46,6 +47,7 @@ class UpdaterTest : public ::testing::Test {
     program_files_ = tess::RegText(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir");
     ASSERT_FALSE(program_files_.empty()) << "the prefix names no Program Files folder";
     install_dir_ = tess::InstallDirFor(program_files_);
+    ASSERT_TRUE(tess::PathPresent(tess::EnginePath())) << "the engine is not installed in the prefix";
     Clean();
     CreateDirectoryA(tess::MakerFolderFor(program_files_).c_str(), nullptr);
     CreateDirectoryA(install_dir_.c_str(), nullptr);
@@ -289,28 +291,40 @@ TEST_F(UpdaterTest, UpdateTypeOneAndTheInstalledAgent) {
   }
 }
 
-// Download result 0 (the engine failed or could not run) holds the agent back
-// only when DownMsg upper-cases to "TRUE".
+// Download result 0 (the engine refused the source) holds the agent back only
+// when DownMsg upper-cases to "TRUE"; the engine then also warns the user.
 TEST_F(UpdaterTest, FailedDownloadHoldsTheAgentBackOnlyWithDownMsg) {
   const struct {
     const char* down_msg;
-    bool agent_starts;
-  } cases[] = {{"TRUE", false}, {"true", false}, {"FALSE", true}, {"", true}};
+    bool held_back;
+  } cases[] = {{"TRUE", true}, {"true", true}, {"FALSE", false}, {"", false}};
+  const std::string url = "http://127.0.0.1:9/nowhere";
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("DownMsg ") + c.down_msg);
     Clean();
     // No "UrlEngine": the engine refuses the source, so the download fails.
-    SetInfo({{"URL", "http://127.0.0.1:9/nowhere"}, {"DownMsg", c.down_msg}});
+    SetInfo({{"URL", url.c_str()}, {"DownMsg", c.down_msg}, {"ShowProgress", "true"}});
     Install("Tswarden.exe", "Tswarden.exe");
     tess_test::MessageBoxCloser boxes("Tessarin Suite");
     Outcome outcome = Run(tess::LaunchSwitch());
-    ASSERT_FALSE(outcome.lines.empty());
-    EXPECT_EQ("[SarvikWeb]Download Engine", outcome.lines.front()) << JoinLines(outcome.lines);
-    const bool held = std::find(outcome.lines.begin(), outcome.lines.end(), "[QVX] download = FALSE") !=
-                      outcome.lines.end();
-    EXPECT_EQ(!c.agent_starts, held) << JoinLines(outcome.lines);
-    const Lines want = c.agent_starts ? Lines{AgentCall(tess::LaunchSwitch())} : Lines{};
-    EXPECT_EQ(want, outcome.calls) << Sorted(outcome.calls);
+
+    // The updater's lines around the call, and the engine's echo of the
+    // install directory; the engine's tagged lines are its own business,
+    // except that it refused the source.
+    Lines lines;
+    for (const auto& l : outcome.lines)
+      if (l.rfind("[QTESS]", 0) != 0) lines.push_back(l);
+    Lines want = {"[SarvikWeb]Download Engine", "Success : Loading Tsfetch.dll", url, install_dir_,
+                  "Success : NqHTTPDownload", install_dir_};
+    if (c.held_back) want.push_back("[QVX] download = FALSE");
+    EXPECT_EQ(want, lines) << JoinLines(outcome.lines);
+    EXPECT_NE(outcome.lines.end(), std::find(outcome.lines.begin(), outcome.lines.end(), "[QTESS] confirm(FALSE)"))
+        << JoinLines(outcome.lines);
+    const Lines want_boxes =
+        c.held_back ? Lines{"This is not authenticated.You can not install [Tessarin Suite]."} : Lines{};
+    EXPECT_EQ(want_boxes, boxes.Texts());
+    const Lines want_calls = c.held_back ? Lines{} : Lines{AgentCall(tess::LaunchSwitch())};
+    EXPECT_EQ(want_calls, outcome.calls) << Sorted(outcome.calls);
   }
 }
 
