@@ -3,6 +3,7 @@
 #include <string>
 
 #include "browser_version.h"
+#include "proc_address.h"
 #include "scoped_handle.h"
 
 namespace tess::control {
@@ -44,7 +45,7 @@ bool SystemLanguageIsKorean() {
   if (!kernel) return false;
   using LanguageFn = LANGID(WINAPI*)();
   const char* name = HasUILanguageApi() ? "GetSystemDefaultUILanguage" : "GetSystemDefaultLangID";
-  auto language = reinterpret_cast<LanguageFn>(reinterpret_cast<void (*)()>(GetProcAddress(kernel.get(), name)));
+  auto language = ProcAddress<LanguageFn>(kernel.get(), name);
   return language && IsKoreanLanguage(language());
 }
 

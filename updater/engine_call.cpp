@@ -3,15 +3,12 @@
 #include <windows.h>
 
 #include "debug_output.h"
+#include "engine_exports.h"
+#include "proc_address.h"
 #include "program_launch.h"
 #include "scoped_handle.h"
 
 namespace tess {
-
-namespace {
-// int NqHTTPDownload(const char* url, const char* installDir, int showProgress)
-using NqHTTPDownloadFn = int(WINAPI*)(const char*, const char*, int);
-}  // namespace
 
 std::string EnginePath() { return SystemDirectoryPath(kEngineDll); }
 
@@ -24,8 +21,7 @@ int CallEngineDownload(const std::string& url, const std::string& install_dir,
   ScopedLibrary engine(LoadLibraryA(path.c_str()));
   if (!engine) return 0;
   DebugLine(lines.loaded);
-  auto download = reinterpret_cast<NqHTTPDownloadFn>(
-      reinterpret_cast<void*>(GetProcAddress(engine.get(), kEngineEntryPoint)));
+  auto download = ProcAddress<NqHTTPDownloadFn>(engine.get(), kEngineEntryPoint);
   if (!download) return 0;
   if (lines.echo_arguments) {
     DebugLine(url);
