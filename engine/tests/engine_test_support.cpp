@@ -112,92 +112,10 @@ void SeamEngine::CreateProgressDialog(int showWindow) const {
   Bind<decltype(&TessSeamCreateProgressDialog)>("TessSeamCreateProgressDialog")(showWindow);
 }
 
-// --- BoxWatcher ---
-
-namespace {
-
-std::string WindowText(HWND window) {
-  char text[1024] = {};
-  GetWindowTextA(window, text, sizeof(text));
-  return text;
-}
-
-struct FindState {
-  std::vector<HWND> boxes;
-};
-
-BOOL CALLBACK CollectBoxes(HWND window, LPARAM param) {
-  DWORD pid = 0;
-  GetWindowThreadProcessId(window, &pid);
-  char cls[64] = {};
-  GetClassNameA(window, cls, sizeof(cls));
-  if (pid == GetCurrentProcessId() && std::string(cls) == "#32770" && IsWindowVisible(window))
-    reinterpret_cast<FindState*>(param)->boxes.push_back(window);
-  return TRUE;
-}
-
-// The message text: the static control that is not the icon.
-BOOL CALLBACK FindMessageText(HWND child, LPARAM param) {
-  char cls[64] = {};
-  GetClassNameA(child, cls, sizeof(cls));
-  if (std::string(cls) != "Static") return TRUE;
-  if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) return TRUE;
-  const std::string text = WindowText(child);
-  if (text.empty()) return TRUE;
-  *reinterpret_cast<std::string*>(param) = text;
-  return FALSE;
-}
-
-}  // namespace
-
-BoxWatcher::BoxWatcher(Answer answer) : answer_(answer), thread_([this] { Run(); }) {}
-
-BoxWatcher::~BoxWatcher() {
-  stop_ = true;
-  thread_.join();
-}
-
-void BoxWatcher::Run() {
-  while (!stop_) {
-    Poll();
-    Sleep(5);
-  }
-}
-
-void BoxWatcher::Poll() {
-  FindState state;
-  EnumWindows(CollectBoxes, reinterpret_cast<LPARAM>(&state));
-  const DWORD now = GetTickCount();
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (Tracked& tracked : tracked_) {
-    if (tracked.box.goneTick == 0 && !IsWindow(tracked.window)) tracked.box.goneTick = now;
-  }
-  for (HWND window : state.boxes) {
-    bool known = false;
-    for (const Tracked& tracked : tracked_) known = known || (tracked.window == window && tracked.box.goneTick == 0);
-    if (known) continue;
-    Tracked tracked{window, SeenBox()};
-    tracked.box.shownTick = now;
-    tracked.box.caption = WindowText(window);
-    EnumChildWindows(window, FindMessageText, reinterpret_cast<LPARAM>(&tracked.box.text));
-    tracked_.push_back(tracked);
-    if (answer_ == Answer::kPressOk)
-      PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, IDOK)));
-  }
-}
-
-std::vector<SeenBox> BoxWatcher::Boxes() {
-  Poll();
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::vector<SeenBox> boxes;
-  for (const Tracked& tracked : tracked_) boxes.push_back(tracked.box);
-  return boxes;
-}
-
-std::string Describe(const std::vector<SeenBox>& boxes) {
-  std::string out;
-  for (const SeenBox& box : boxes) out += "  [" + box.caption + "] " + box.text + "\n";
-  return out.empty() ? "  (no box)\n" : out;
+tess_test::DialogQuery OwnBoxes() {
+  tess_test::DialogQuery query;
+  query.process_id = GetCurrentProcessId();
+  return query;
 }
 
 }  // namespace engine_test

@@ -1,12 +1,9 @@
 // What the engine's tests share: the engine loaded by file name, the Info
-// record and trusted-server policy fixtures, and a watcher of message boxes.
+// record and trusted-server policy fixtures, and which boxes to watch.
 #pragma once
 #include <windows.h>
 
-#include <atomic>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -14,6 +11,7 @@
 #include "engine_seam.h"
 #include "proc_address.h"
 #include "scoped_handle.h"
+#include "ui_helper.h"
 
 namespace engine_test {
 
@@ -76,43 +74,7 @@ class SeamEngine : public EngineLibrary {
   void CreateProgressDialog(int showWindow) const;
 };
 
-// A message box of this process as a user saw it.
-struct SeenBox {
-  std::string caption;
-  std::string text;
-  DWORD shownTick = 0;
-  DWORD goneTick = 0;  // 0 while it is still open
-};
-
-// Watches this process's message boxes from a thread of its own while the
-// test's thread is blocked inside the engine. Every box is recorded; with
-// kPressOk the watcher presses its OK button at once, with kLeave it leaves
-// the box alone (to close itself).
-class BoxWatcher {
- public:
-  enum class Answer { kPressOk, kLeave };
-  explicit BoxWatcher(Answer answer = Answer::kPressOk);
-  ~BoxWatcher();
-  BoxWatcher(const BoxWatcher&) = delete;
-  BoxWatcher& operator=(const BoxWatcher&) = delete;
-  std::vector<SeenBox> Boxes();
-
- private:
-  struct Tracked {
-    HWND window;
-    SeenBox box;
-  };
-  void Run();
-  void Poll();
-
-  Answer answer_;
-  std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  std::vector<Tracked> tracked_;
-  std::thread thread_;
-};
-
-// Prints boxes for failure messages.
-std::string Describe(const std::vector<SeenBox>& boxes);
+// The message boxes and dialogs of this process (the engine runs in it).
+tess_test::DialogQuery OwnBoxes();
 
 }  // namespace engine_test

@@ -5,6 +5,7 @@
 
 #include "engine_test_support.h"
 #include "fixtures.h"
+#include "ui_helper.h"
 #include "language_support.h"
 
 namespace {
@@ -51,11 +52,11 @@ TEST(LanguageFile, WarningTextsComeFromTheChosenFile) {
   {
     engine_test::SeamEngine engine;
     ASSERT_TRUE(engine.loaded());
-    engine_test::BoxWatcher watcher;
+    tess_test::DialogWatcher watcher(tess_test::DialogAnswer::Press("OK"), engine_test::OwnBoxes());
     engine.ShowWarning("STR_105", "built-in 105");
     engine.ShowWarning("STR_106", "built-in 106");
-    const auto boxes = watcher.Boxes();
-    ASSERT_EQ(2u, boxes.size()) << engine_test::Describe(boxes);
+    const auto boxes = watcher.Seen();
+    ASSERT_EQ(2u, boxes.size()) << tess_test::DescribeSeen(boxes);
     EXPECT_EQ("Quelle refusee.", boxes[0].text);
     EXPECT_EQ("built-in 106", boxes[1].text);
   }

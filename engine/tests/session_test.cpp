@@ -8,14 +8,13 @@
 #include "debug_capture.h"
 #include "engine_test_support.h"
 #include "fixtures.h"
+#include "ui_helper.h"
 #include "registry_text.h"
 #include "suite_registry.h"
 
 namespace {
 
-using engine_test::BoxWatcher;
 using engine_test::SeamEngine;
-using engine_test::SeenBox;
 
 constexpr char kText105[] = "This is not authenticated.You can not install [Tessarin Suite].";
 constexpr char kText106[] =
@@ -161,7 +160,7 @@ TEST_F(SessionTest, SuccessfulUpdateRunsTheStepsInOrderAndRecordsTrue) {
   PutAgent();
   const std::string dir = install_.path();
   tess_test::DebugCapture capture;
-  BoxWatcher watcher(BoxWatcher::Answer::kLeave);
+  tess_test::DialogWatcher watcher(tess_test::DialogAnswer::Leave(), engine_test::OwnBoxes());
   EXPECT_EQ(1, engine_->Download(Url().c_str(), dir.c_str(), 1));
   const std::vector<std::string> want_calls = {
       "WriteUninstallEntry",
@@ -179,14 +178,15 @@ TEST_F(SessionTest, SuccessfulUpdateRunsTheStepsInOrderAndRecordsTrue) {
   EXPECT_EQ(dir, engine_->app().m_sLocalDir);
   EXPECT_EQ(dir + "\\update", engine_->app().m_sWorkDir);
   // The completion box, with the built-in texts (no tsmsg.txt), closed by itself.
-  const auto boxes = watcher.Boxes();
-  ASSERT_EQ(1u, boxes.size()) << engine_test::Describe(boxes);
+  ASSERT_TRUE(watcher.WaitForClosed(1, 5000)) << tess_test::DescribeSeen(watcher.Seen());
+  const auto boxes = watcher.Seen();
+  ASSERT_EQ(1u, boxes.size()) << tess_test::DescribeSeen(boxes);
   EXPECT_EQ("Tessarin Suite", boxes[0].caption);
   EXPECT_EQ("File downloading is complete.", boxes[0].text);
-  ASSERT_NE(0u, boxes[0].goneTick);
-  const DWORD open_ms = boxes[0].goneTick - boxes[0].shownTick;
-  EXPECT_GE(open_ms, 800u) << "the box closes itself after 1000 ms";
-  EXPECT_LE(open_ms, 20000u);
+  EXPECT_EQ((std::vector<std::string>{"OK"}), boxes[0].buttons);
+  EXPECT_EQ("", boxes[0].answered) << "nobody pressed it";
+  EXPECT_GE(boxes[0].OpenMs(), 800u) << "the box closes itself after 1000 ms";
+  EXPECT_LE(boxes[0].OpenMs(), 20000u);
 }
 
 TEST_F(SessionTest, CompletionBoxTakesItsTextsFromTsmsg) {
@@ -194,10 +194,10 @@ TEST_F(SessionTest, CompletionBoxTakesItsTextsFromTsmsg) {
                                         "[STATUS]\r\nSTR_133=Fertig.\r\nTITLE=Tessarin Suite DE\r\n"));
   Load({{"UrlEngine", kEngineUrl}, {"DownMsg", "TRUE"}});
   script_.installInstalls = true;
-  BoxWatcher watcher(BoxWatcher::Answer::kPressOk);
+  tess_test::DialogWatcher watcher(tess_test::DialogAnswer::Press("OK"), engine_test::OwnBoxes());
   EXPECT_EQ(1, engine_->Download(Url().c_str(), install_.path().c_str(), 1));
-  const auto boxes = watcher.Boxes();
-  ASSERT_EQ(1u, boxes.size()) << engine_test::Describe(boxes);
+  const auto boxes = watcher.Seen();
+  ASSERT_EQ(1u, boxes.size()) << tess_test::DescribeSeen(boxes);
   EXPECT_EQ("Tessarin Suite DE", boxes[0].caption);
   EXPECT_EQ("Fertig.", boxes[0].text);
 }
@@ -229,10 +229,10 @@ TEST_F(SessionTest, CompletionBoxOnlyWhenEverythingAllowsIt) {
     script_ = Script();
     script_.installInstalls = c.installs;
     script_.engineInstalls = c.engineInstalls;
-    BoxWatcher watcher(BoxWatcher::Answer::kPressOk);
+    tess_test::DialogWatcher watcher(tess_test::DialogAnswer::Press("OK"), engine_test::OwnBoxes());
     EXPECT_EQ(1, engine_->Download(Url().c_str(), install_.path().c_str(), c.showProgress)) << c.row;
-    const auto boxes = watcher.Boxes();
-    EXPECT_EQ(c.wantBox ? 1u : 0u, boxes.size()) << c.row << "\n" << engine_test::Describe(boxes);
+    const auto boxes = watcher.Seen();
+    EXPECT_EQ(c.wantBox ? 1u : 0u, boxes.size()) << c.row << "\n" << tess_test::DescribeSeen(boxes);
     EXPECT_EQ(std::string(c.wantUpdate) + std::string(1, '\0'), UpdateValue()) << c.row;
   }
 }
@@ -287,7 +287,7 @@ TEST_F(SessionTest, FailedStepsEndTheSessionAndRemoveTheAgentForUpdateTypeOne) {
     script_.installInstalls = c.installInstalls;
     script_.engineCreatesDialog = true;
     PutAgent();
-    BoxWatcher watcher(BoxWatcher::Answer::kPressOk);
+    tess_test::DialogWatcher watcher(tess_test::DialogAnswer::Press("OK"), engine_test::OwnBoxes());
     EXPECT_EQ(0, engine_->Download(Url().c_str(), install_.path().c_str(), 1)) << c.row;
     EXPECT_EQ(c.wantCalls, script_.calls.size()) << c.row << "\n" << Join(script_.calls);
     EXPECT_EQ(c.wantUpdate == std::string("(none)") ? std::string("(none)") : std::string(c.wantUpdate) + '\0',
@@ -297,7 +297,7 @@ TEST_F(SessionTest, FailedStepsEndTheSessionAndRemoveTheAgentForUpdateTypeOne) {
     EXPECT_EQ(nullptr, engine_->app().m_pProgressDlg.get()) << c.row << ": no progress window outlives the call";
     EXPECT_EQ(0, engine_->app().m_bContinue) << c.row;
     // The failing steps show their own warnings; the session adds no box.
-    EXPECT_TRUE(watcher.Boxes().empty()) << c.row << "\n" << engine_test::Describe(watcher.Boxes());
+    EXPECT_TRUE(watcher.Seen().empty()) << c.row << "\n" << tess_test::DescribeSeen(watcher.Seen());
     engine_test::ClearInfo();
   }
 }
@@ -307,13 +307,13 @@ TEST_F(SessionTest, RefusedSourceWarnsAndTouchesNothing) {
   PutAgent();
   const std::string dir = install_.path();
   tess_test::DebugCapture capture;
-  BoxWatcher watcher(BoxWatcher::Answer::kPressOk);
+  tess_test::DialogWatcher watcher(tess_test::DialogAnswer::Press("OK"), engine_test::OwnBoxes());
   EXPECT_EQ(0, engine_->Download("http://evil.example/?http://update.zokra.com", dir.c_str(), 1));
   EXPECT_EQ((std::vector<std::string>{"WriteUninstallEntry"}), script_.calls) << Join(script_.calls);
   EXPECT_EQ((std::vector<std::string>{dir, "[QTESS] confirm(FALSE)"}), capture.Lines())
       << tess_test::JoinLines(capture.Lines());
-  const auto boxes = watcher.Boxes();
-  ASSERT_EQ(1u, boxes.size()) << engine_test::Describe(boxes);
+  const auto boxes = watcher.Seen();
+  ASSERT_EQ(1u, boxes.size()) << tess_test::DescribeSeen(boxes);
   EXPECT_EQ("Tessarin Suite", boxes[0].caption);
   EXPECT_EQ(kText105, boxes[0].text);
   EXPECT_EQ("(none)", UpdateValue());
@@ -324,10 +324,10 @@ TEST_F(SessionTest, RefusedSourceWarnsAndTouchesNothing) {
 
 TEST_F(SessionTest, EmptyEngineUrlIsRefused) {
   Load({{"DownMsg", "TRUE"}});
-  BoxWatcher watcher(BoxWatcher::Answer::kPressOk);
+  tess_test::DialogWatcher watcher(tess_test::DialogAnswer::Press("OK"), engine_test::OwnBoxes());
   EXPECT_EQ(0, engine_->Download(Url().c_str(), install_.path().c_str(), 1));
-  const auto boxes = watcher.Boxes();
-  ASSERT_EQ(1u, boxes.size()) << engine_test::Describe(boxes);
+  const auto boxes = watcher.Seen();
+  ASSERT_EQ(1u, boxes.size()) << tess_test::DescribeSeen(boxes);
   EXPECT_EQ(kText105, boxes[0].text);
 }
 
@@ -335,10 +335,10 @@ TEST_F(SessionTest, MissingManifestAtTheMainStep) {
   Load({{"UrlEngine", kEngineUrl}, {"DownMsg", "TRUE"}, {"UpdateType", "1"}});
   script_.prepareWritesManifest = false;
   PutAgent();
-  BoxWatcher watcher(BoxWatcher::Answer::kPressOk);
+  tess_test::DialogWatcher watcher(tess_test::DialogAnswer::Press("OK"), engine_test::OwnBoxes());
   EXPECT_EQ(0, engine_->Download(Url().c_str(), install_.path().c_str(), 1));
-  const auto boxes = watcher.Boxes();
-  ASSERT_EQ(1u, boxes.size()) << engine_test::Describe(boxes);
+  const auto boxes = watcher.Seen();
+  ASSERT_EQ(1u, boxes.size()) << tess_test::DescribeSeen(boxes);
   EXPECT_EQ("Tessarin Suite", boxes[0].caption);
   EXPECT_EQ(kText106, boxes[0].text);
   EXPECT_EQ(std::string("FALSE\0", 6), UpdateValue());
@@ -369,10 +369,10 @@ TEST_F(SessionTest, WarningsStaySilentWhenNotAllowed) {
     Load(info);
     engine_->app().m_bUserStopped = c.userStopped ? 1 : 0;
     engine_->app().m_bCopyDown = c.copyDown ? 1 : 0;
-    BoxWatcher watcher(BoxWatcher::Answer::kPressOk);
+    tess_test::DialogWatcher watcher(tess_test::DialogAnswer::Press("OK"), engine_test::OwnBoxes());
     engine_->ShowWarning("STR_107", "Can not download the file from the web server. Please try again later.");
-    const auto boxes = watcher.Boxes();
-    ASSERT_EQ(c.wantBox ? 1u : 0u, boxes.size()) << c.row << "\n" << engine_test::Describe(boxes);
+    const auto boxes = watcher.Seen();
+    ASSERT_EQ(c.wantBox ? 1u : 0u, boxes.size()) << c.row << "\n" << tess_test::DescribeSeen(boxes);
     if (c.wantBox) {
       EXPECT_EQ("Tessarin Suite", boxes[0].caption) << c.row;
       EXPECT_EQ("Can not download the file from the web server. Please try again later.", boxes[0].text) << c.row;
@@ -405,7 +405,7 @@ TEST_F(SessionTest, CopyDownDownloadsFirstAndStaysSilent) {
   PutAgent();
   const std::string dir = install_.path();
   tess_test::DebugCapture capture;
-  BoxWatcher watcher(BoxWatcher::Answer::kPressOk);
+  tess_test::DialogWatcher watcher(tess_test::DialogAnswer::Press("OK"), engine_test::OwnBoxes());
   EXPECT_EQ(1, engine_->CopyDown(Url().c_str(), dir.c_str(), 1));
   const std::vector<std::string> want_calls = {
       "PrepareUpdate(" + std::string(kEngineUrl) + "," + Url() + "," + dir + ",1)",
@@ -420,8 +420,8 @@ TEST_F(SessionTest, CopyDownDownloadsFirstAndStaysSilent) {
   EXPECT_EQ((std::vector<std::string>{"[QTESS] m_bProcess OK"}), capture.Lines())
       << tess_test::JoinLines(capture.Lines());
   EXPECT_EQ(std::string("TRUE\0", 5), UpdateValue());
-  EXPECT_TRUE(watcher.Boxes().empty()) << "no completion box in copy-down mode\n"
-                                       << engine_test::Describe(watcher.Boxes());
+  EXPECT_TRUE(watcher.Seen().empty()) << "no completion box in copy-down mode\n"
+                                       << tess_test::DescribeSeen(watcher.Seen());
   EXPECT_EQ(1, engine_->app().m_bCopyDown);
   EXPECT_EQ(0, engine_->app().m_nPending);
 }
@@ -453,11 +453,11 @@ TEST_F(SessionTest, CopyDownResults) {
     script_.deferredResult = c.deferredResult;
     PutAgent();
     tess_test::DebugCapture capture;
-    BoxWatcher watcher(BoxWatcher::Answer::kPressOk);
+    tess_test::DialogWatcher watcher(tess_test::DialogAnswer::Press("OK"), engine_test::OwnBoxes());
     EXPECT_EQ(c.want, engine_->CopyDown(c.trusted ? Url().c_str() : "http://evil.example", install_.path().c_str(), 1))
         << c.row;
     EXPECT_EQ(c.wantCalls, script_.calls.size()) << c.row << "\n" << Join(script_.calls);
-    EXPECT_TRUE(watcher.Boxes().empty()) << c.row << "\n" << engine_test::Describe(watcher.Boxes());
+    EXPECT_TRUE(watcher.Seen().empty()) << c.row << "\n" << tess_test::DescribeSeen(watcher.Seen());
     EXPECT_TRUE(tess_test::FileExists(Agent())) << c.row << ": copy-down never removes the agent";
     EXPECT_EQ(c.trusted ? "(none)" : "[QTESS] confirm(FALSE)",
               capture.Contains("[QTESS] confirm(FALSE)") ? "[QTESS] confirm(FALSE)" : "(none)")
@@ -471,13 +471,13 @@ TEST_F(SessionTest, CopyDownResults) {
 
 TEST_F(SessionTest, DownloadAfterCopyDownStaysInCopyDownMode) {
   Load({{"UrlEngine", kEngineUrl}, {"DownMsg", "TRUE"}});
-  BoxWatcher watcher(BoxWatcher::Answer::kPressOk);
+  tess_test::DialogWatcher watcher(tess_test::DialogAnswer::Press("OK"), engine_test::OwnBoxes());
   EXPECT_EQ(0, engine_->CopyDown("http://evil.example", install_.path().c_str(), 1));
   EXPECT_EQ(1, engine_->Download(Url().c_str(), install_.path().c_str(), 1));
   ASSERT_EQ(5u, script_.calls.size()) << Join(script_.calls);
   EXPECT_EQ(0u, script_.calls[2].rfind("DownloadPlanFiles(", 0)) << Join(script_.calls);
   EXPECT_EQ(0, engine_->Download("http://evil.example", install_.path().c_str(), 1));
-  EXPECT_TRUE(watcher.Boxes().empty()) << engine_test::Describe(watcher.Boxes());
+  EXPECT_TRUE(watcher.Seen().empty()) << tess_test::DescribeSeen(watcher.Seen());
 }
 
 TEST_F(SessionTest, AvailabilityQueryAsksOnlyTrustedRecordedServers) {
@@ -520,16 +520,18 @@ TEST_F(SessionTest, AvailabilityQueryAsksOnlyTrustedRecordedServers) {
 
 TEST_F(SessionTest, TimedMessageBoxClosesItselfAndReturnsZero) {
   Load({});
-  BoxWatcher watcher(BoxWatcher::Answer::kLeave);
+  tess_test::DialogWatcher watcher(tess_test::DialogAnswer::Leave(), engine_test::OwnBoxes());
   const DWORD start = GetTickCount();
   EXPECT_EQ(0, engine_->TimedMessageBox("closing soon", "Timed", MB_OK, 1000));
   const DWORD elapsed = GetTickCount() - start;
   EXPECT_GE(elapsed, 900u);
   EXPECT_LE(elapsed, 20000u);
-  const auto boxes = watcher.Boxes();
-  ASSERT_EQ(1u, boxes.size()) << engine_test::Describe(boxes);
+  ASSERT_TRUE(watcher.WaitForClosed(1, 5000)) << tess_test::DescribeSeen(watcher.Seen());
+  const auto boxes = watcher.Seen();
+  ASSERT_EQ(1u, boxes.size()) << tess_test::DescribeSeen(boxes);
   EXPECT_EQ("Timed", boxes[0].caption);
   EXPECT_EQ("closing soon", boxes[0].text);
+  EXPECT_EQ("", boxes[0].answered);
   // The quit message that ended the box is gone, so the caller's loop goes on.
   MSG message;
   EXPECT_FALSE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
@@ -537,9 +539,11 @@ TEST_F(SessionTest, TimedMessageBoxClosesItselfAndReturnsZero) {
 
 TEST_F(SessionTest, TimedMessageBoxReturnsTheButtonWhenTheUserIsFirst) {
   Load({});
-  BoxWatcher watcher(BoxWatcher::Answer::kPressOk);
+  tess_test::DialogWatcher watcher(tess_test::DialogAnswer::Press("OK"), engine_test::OwnBoxes());
   EXPECT_EQ(IDOK, engine_->TimedMessageBox("answer me", "Timed", MB_OK, 60000));
-  ASSERT_EQ(1u, watcher.Boxes().size());
+  const auto boxes = watcher.Seen();
+  ASSERT_EQ(1u, boxes.size()) << tess_test::DescribeSeen(boxes);
+  EXPECT_EQ("OK", boxes[0].answered);
 }
 
 }  // namespace
