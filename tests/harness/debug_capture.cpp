@@ -20,21 +20,29 @@ DebugCapture::DebugCapture() {
   if (mapping_) view_ = MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, kBufferSize);
   stop_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   sentinel_ = "tess-debug-capture-flush-" + std::to_string(GetCurrentProcessId());
+  started_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   reader_ = std::thread([this] { Run(); });
+  // A thread cannot start while a DLL's start-up code holds the loader lock, so
+  // a line written there would wait for a reader that never comes: be ready first.
+  WaitForSingleObject(started_, 5000);
 }
 
 DebugCapture::~DebugCapture() {
   SetEvent(stop_);
   reader_.join();
   if (view_) UnmapViewOfFile(view_);
-  for (HANDLE h : {mapping_, data_ready_, buffer_ready_, stop_})
+  for (HANDLE h : {mapping_, data_ready_, buffer_ready_, stop_, started_})
     if (h) CloseHandle(h);
 }
 
 void DebugCapture::Run() {
-  if (!view_) return;
+  if (!view_) {
+    SetEvent(started_);
+    return;
+  }
   HANDLE waits[2] = {stop_, data_ready_};
   SetEvent(buffer_ready_);
+  SetEvent(started_);
   for (;;) {
     DWORD r = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
     if (r != WAIT_OBJECT_0 + 1) break;

@@ -42,6 +42,7 @@ class DebugCapture {
   HANDLE mapping_ = nullptr;
   void* view_ = nullptr;
   HANDLE stop_ = nullptr;
+  HANDLE started_ = nullptr;
   std::thread reader_;
   std::mutex mutex_;
   std::vector<DebugLineRecord> records_;
