@@ -10,6 +10,8 @@ namespace {
 // How long the server's threads wait on a socket before they look at the stop
 // flag again.
 constexpr int kPollMs = 50;
+// A client that stops reading for this long loses its connection.
+constexpr int kSendTimeoutMs = 30000;
 
 // Sends our FIN and waits briefly for the client's, so that bytes the client
 // still had in flight do not turn our close into a reset.
@@ -139,6 +141,7 @@ void HttpServer::AcceptLoop() {
     if (tess_net::WaitReadable(listener_, kPollMs) != tess_net::Wait::kReady) continue;
     tess_net::Socket client = tess_net::Accept(listener_);
     if (!client.valid()) continue;
+    tess_net::SetSendTimeout(client, kSendTimeoutMs);
     std::lock_guard<std::mutex> lock(mutex_);
     int number = ++connection_count_;
     connections_.emplace_back(

@@ -129,7 +129,7 @@ bool ChildProcess::Launch(const std::string& program, const std::string& command
     output_read_.reset();
     return false;
   }
-  CloseHandle(info.hThread);
+  tess::ScopedHandle thread(info.hThread);  // not needed beyond this point
   process_.reset(info.hProcess);
   pid_ = info.dwProcessId;
   if (options.capture_output) {

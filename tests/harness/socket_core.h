@@ -63,6 +63,10 @@ inline bool SendAll(const Socket& s, const std::string& data) {
   return SendAll(s, data.data(), data.size());
 }
 
+// Makes a send that cannot proceed for timeout_ms fail (a client that stopped
+// reading must not hold the server's thread for ever).
+void SetSendTimeout(const Socket& s, int timeout_ms);
+
 // Half-closes the sending side: the peer reads end-of-stream, we can still read.
 void ShutdownSend(const Socket& s);
 

@@ -133,6 +133,13 @@ bool SendAll(const Socket& s, const char* data, std::size_t size) {
   return true;
 }
 
+void SetSendTimeout(const Socket& s, int timeout_ms) {
+  timeval tv;
+  tv.tv_sec = timeout_ms / 1000;
+  tv.tv_usec = (timeout_ms % 1000) * 1000;
+  setsockopt(Raw(s), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
+}
+
 void ShutdownSend(const Socket& s) {
   if (s.valid()) ::shutdown(Raw(s), SHUT_WR);
 }

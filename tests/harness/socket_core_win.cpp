@@ -149,6 +149,11 @@ bool SendAll(const Socket& s, const char* data, std::size_t size) {
   return true;
 }
 
+void SetSendTimeout(const Socket& s, int timeout_ms) {
+  DWORD ms = static_cast<DWORD>(timeout_ms);
+  setsockopt(Raw(s), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&ms), sizeof(ms));
+}
+
 void ShutdownSend(const Socket& s) {
   if (s.valid()) shutdown(Raw(s), SD_SEND);
 }

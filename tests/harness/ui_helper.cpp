@@ -8,8 +8,6 @@ namespace {
 
 // Message boxes keep their text in a static control with this id.
 constexpr int kMessageBoxTextId = 0xFFFF;
-// How long a window may take to answer WM_GETTEXT before we give up on it.
-constexpr UINT kTextTimeoutMs = 2000;
 
 bool SameLabel(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -65,23 +63,24 @@ bool IsTextStatic(HWND hwnd) {
 }  // namespace
 
 std::string WindowText(HWND hwnd) {
-  // WM_GETTEXT is marshalled between processes, so this also reads the
-  // controls of another program's box; the timeout keeps a hung window from
-  // blocking the test.
-  DWORD_PTR length = 0;
-  if (!SendMessageTimeoutA(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kTextTimeoutMs,
-                           &length)) {
-    char buffer[1024] = {};
-    GetWindowTextA(hwnd, buffer, sizeof(buffer));
-    return buffer;
+  // The text the window holds, read without sending it a message: a window
+  // whose thread is busy (an engine between two transfers) must not stall the
+  // test or the watcher, as WM_GETTEXT would.
+  std::wstring wide(1024, L'\0');
+  for (;;) {
+    int n = InternalGetWindowText(hwnd, &wide[0], static_cast<int>(wide.size()));
+    if (n < static_cast<int>(wide.size()) - 1 || wide.size() >= 65536) {
+      wide.resize(n > 0 ? static_cast<size_t>(n) : 0);
+      break;
+    }
+    wide.assign(wide.size() * 2, L'\0');
   }
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  DWORD_PTR copied = 0;
-  if (!SendMessageTimeoutA(hwnd, WM_GETTEXT, static_cast<WPARAM>(text.size()),
-                           reinterpret_cast<LPARAM>(&text[0]), SMTO_ABORTIFHUNG, kTextTimeoutMs,
-                           &copied))
-    return "";
-  text.resize(copied < text.size() ? static_cast<size_t>(copied) : text.size() - 1);
+  if (wide.empty()) return "";
+  int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
+                                  0, nullptr, nullptr);
+  std::string text(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &text[0], bytes,
+                      nullptr, nullptr);
   return text;
 }
 

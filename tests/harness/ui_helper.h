@@ -48,7 +48,9 @@ struct DialogInfo {
   std::vector<DialogButton> buttons;  // visible push buttons, in window order
 };
 
-// Text of any window, also of another process (WM_GETTEXT with a timeout).
+// Text of any window, also of another process or of a busy thread: the text
+// the window holds (its caption, a control's label), read without sending it
+// a message, so this never blocks. In the ANSI code page.
 std::string WindowText(HWND hwnd);
 std::string WindowClass(HWND hwnd);
 // Window text without "&" mnemonic markers ("&&" stays one "&").

@@ -15,6 +15,9 @@
 //     WinINet's InternetReadFile fails with WSAECONNRESET (10054), but
 //     URLDownloadToFileA never returns (it hangs). Tests of the engine must
 //     therefore use ResetBeforeResponse, never ResetAfter.
+//   - No server listening on the port: INET_E_DOWNLOAD_FAILURE (0x800C0008).
+//   - A local file in a folder that does not exist: URLDownloadToFileA
+//     returns S_OK although it writes no file (Windows fails the call).
 //   - URLDownloadToFileA asks the server again for a URL it fetched before,
 //     with or without DeleteUrlCacheEntryA in between.
 //   - With a status callback, OnProgress reports (progress, maximum) in bytes;
@@ -33,6 +36,8 @@
 
 #include "fixtures.h"
 #include "http_server.h"
+#include "scoped_handle.h"
+#include "wine_check.h"
 
 using tess_http::HttpServer;
 using tess_http::Response;
@@ -92,22 +97,29 @@ struct InetResult {
   DWORD read_error = 0;
 };
 
+struct InetTraits {
+  using Handle = HINTERNET;
+  static Handle Empty() { return nullptr; }
+  static void Close(Handle h) { InternetCloseHandle(h); }
+};
+using ScopedInternet = tess::Scoped<InetTraits>;
+
 InetResult InetGet(HINTERNET session, const std::string& url) {
   InetResult r;
-  HINTERNET request = InternetOpenUrlA(session, url.c_str(), nullptr, 0,
-                                       INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
+  ScopedInternet request(InternetOpenUrlA(session, url.c_str(), nullptr, 0,
+                                          INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0));
   if (!request) {
     r.open_error = GetLastError();
     return r;
   }
   r.opened = true;
   DWORD size = sizeof(r.status);
-  HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &r.status, &size,
+  HttpQueryInfoA(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &r.status, &size,
                  nullptr);
   char buffer[1024];
   DWORD n = 0;
   for (;;) {
-    r.read_ok = InternetReadFile(request, buffer, sizeof(buffer), &n) != FALSE;
+    r.read_ok = InternetReadFile(request.get(), buffer, sizeof(buffer), &n) != FALSE;
     if (!r.read_ok) {
       r.read_error = GetLastError();
       break;
@@ -115,20 +127,17 @@ InetResult InetGet(HINTERNET session, const std::string& url) {
     if (n == 0) break;
     r.body.append(buffer, n);
   }
-  InternetCloseHandle(request);
   return r;
 }
 
 class InetSession {
  public:
-  InetSession() : h_(InternetOpenA("tess-harness", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0)) {}
-  ~InetSession() {
-    if (h_) InternetCloseHandle(h_);
-  }
-  HINTERNET get() const { return h_; }
+  InetSession()
+      : h_(InternetOpenA("tess-harness", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0)) {}
+  HINTERNET get() const { return h_.get(); }
 
  private:
-  HINTERNET h_;
+  ScopedInternet h_;
 };
 
 class HttpServerWineTest : public ::testing::Test {
@@ -177,6 +186,30 @@ TEST_F(HttpServerWineTest, UrlDownloadToFileMeetsEachFault) {
   EXPECT_EQ("/case1.ui", requests[0].target);
   EXPECT_EQ("127.0.0.1:" + std::to_string(server_.port()), requests[0].HeaderValue("Host"));
   EXPECT_FALSE(requests[0].HeaderValue("User-Agent").empty());
+}
+
+TEST_F(HttpServerWineTest, UrlDownloadToFileWithoutServerOrTargetFolder) {
+  std::string closed_url;
+  {
+    HttpServer gone;
+    ASSERT_TRUE(gone.ok());
+    closed_url = gone.base_url() + "/PACK/tsman.ui";
+  }  // nothing listens on that port any more
+  const std::string file = dir_.Join("unreachable");
+  EXPECT_EQ(INET_E_DOWNLOAD_FAILURE, Download(closed_url, file));
+  EXPECT_FALSE(tess_test::FileExists(file));
+
+  server_.Expect("/nofolder.ui", Response::Ok("body"));
+  const std::string nowhere = dir_.Join("no such folder\\file");
+  HRESULT hr = Download(server_.base_url() + "/nofolder.ui", nowhere);
+  if (tess_test::RunningOnWine()) {
+    // Wine: success reported, nothing written.
+    EXPECT_EQ(S_OK, hr);
+  } else {
+    EXPECT_TRUE(FAILED(hr)) << std::hex << static_cast<unsigned long>(hr);
+  }
+  EXPECT_FALSE(tess_test::FileExists(nowhere));
+  server_.VerifyRequests();
 }
 
 TEST_F(HttpServerWineTest, UrlDownloadToFileAsksTheServerAgainForTheSameUrl) {

@@ -8,6 +8,7 @@
 
 #include "fixtures.h"
 #include "process_helper.h"
+#include "scoped_handle.h"
 
 namespace {
 
@@ -123,10 +124,9 @@ TEST(ProcessHelper, WaitKillAndDestructor) {
     EXPECT_TRUE(child.running());
     EXPECT_EQ(static_cast<DWORD>(STILL_ACTIVE), child.exit_code());
   }  // the destructor ends a child that still runs
-  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
-  if (h) {
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(h, 10000)) << "child still running";
-    CloseHandle(h);
+  tess::ScopedHandle ended(OpenProcess(SYNCHRONIZE, FALSE, pid));
+  if (ended) {
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ended.get(), 10000)) << "child still running";
   }
   tess_test::ChildProcess child;
   ASSERT_TRUE(child.Start(ChildExe(), {"sleep", "600000"})) << child.error();

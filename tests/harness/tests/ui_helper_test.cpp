@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "process_helper.h"
+#include "scoped_handle.h"
 #include "ui_helper.h"
 
 using tess_test::DialogAnswer;
@@ -308,6 +309,33 @@ TEST(UiHelper, ReadsAndCancelsAProgressLikeDialog) {
   for (int i = 0; i < 500 && window.cancels() == 0; ++i) Sleep(10);
   EXPECT_EQ(1, window.cancels());
   EXPECT_FALSE(tess_test::WaitForWindowGone(found, 200)) << "the window stays after a cancel";
+}
+
+TEST(UiHelper, ReadsTheWindowOfABusyThreadWithoutWaitingForIt) {
+  // The window's thread does not pump messages while the test reads it, like
+  // the engine unpacking between two transfers with its progress window up.
+  std::atomic<bool> woke{false};
+  tess::ScopedHandle release(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  std::promise<HWND> created;
+  std::thread busy([&] {
+    HWND w = CreateWindowExA(0, "#32770", "harness busy", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0,
+                             200, 80, nullptr, nullptr, nullptr, nullptr);
+    CreateWindowExA(0, "Static", "still working", WS_CHILD | WS_VISIBLE, 5, 5, 150, 14, w,
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(9003)), nullptr, nullptr);
+    created.set_value(w);
+    WaitForSingleObject(release.get(), 60000);  // busy: no message pump
+    woke = true;
+    DestroyWindow(w);
+  });
+  HWND w = created.get_future().get();
+  HWND found = tess_test::WaitForDialog(Caption("harness busy"), kAppearMs);
+  tess_test::DialogInfo info = tess_test::ReadDialog(w);
+  EXPECT_FALSE(woke) << "reading must not wait for the window's thread";
+  SetEvent(release.get());
+  busy.join();
+  EXPECT_EQ(w, found);
+  EXPECT_EQ("harness busy", info.caption);
+  EXPECT_EQ("still working", info.text);
 }
 
 }  // namespace
