@@ -14,14 +14,15 @@ BodyScrambler::BodyScrambler(uint16_t start, uint16_t step, uint64_t body_length
     : start_(start), step_(step), n_(body_length) {
   const size_t entries = static_cast<size_t>(n_ < kPeriod ? n_ : kPeriod);
   table_.resize(entries);
-  // Entry j: hi(k + j*s) ^ lo(k + (j-1)*s). Entry 0 stands for positions
-  // 65536, 131072, ... (position 0 itself is an edge, handled apart).
-  uint32_t previous = static_cast<uint16_t>(start_ - step_);
-  uint32_t current = start_;
+  // Entry j: hi(k + j*s) ^ lo(k + (j-1)*s). Bits 8..15 and 0..7 of a sum do
+  // not depend on the carries beyond bit 15, so plain 32-bit arithmetic
+  // gives them (and lets the compiler do many entries at once). Entry 0
+  // stands for positions 65536, 131072, ... (position 0 is an edge, apart).
+  uint8_t* table = table_.data();
   for (size_t j = 0; j < entries; ++j) {
-    table_[j] = static_cast<uint8_t>(High(current) ^ Low(previous));
-    previous = current;
-    current = static_cast<uint16_t>(current + step_);
+    const uint32_t current = start_ + static_cast<uint32_t>(j) * step_;
+    const uint32_t previous = current - step_;
+    table[j] = static_cast<uint8_t>(((current >> 8) ^ previous) & 0xFF);
   }
 }
 

@@ -11,9 +11,12 @@ namespace {
 
 using nqk::platform::kInvalidHandle;
 
-// Views of the file avoid copying it; a view this size fits any address space.
+// Large files are read through views, which spare copying them; for small
+// files setting up a view costs more than copying through a buffer small
+// enough to stay in the cache. A view this size fits any address space.
 constexpr uint64_t kViewSize = 64ull << 20;
-constexpr uint32_t kBufferSize = 1u << 20;
+constexpr uint64_t kSmallFile = 16ull << 20;
+constexpr uint32_t kBufferSize = 256u * 1024;
 static_assert(kViewSize % nqk::platform::kViewAlignment == 0, "views start aligned");
 
 // Reads from `offset` to the end through a buffer, for files that cannot be mapped.
@@ -44,7 +47,9 @@ bool ComputeFileCrc32(const char* path, uint32_t* result) {
   uint64_t length = 0;
   uLong crc = crc32(0, nullptr, 0);
   bool ok = nqk::platform::FileLength(file, &length);
-  if (ok && length > 0) {
+  if (ok && length > 0 && length <= kSmallFile) {
+    ok = CrcByReading(file, 0, length, &crc);
+  } else if (ok && length > 0) {
     nqk::platform::FileViews views(file);
     uint64_t offset = 0;
     while (views.ok() && offset < length) {

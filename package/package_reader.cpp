@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "api/Kernelapi/kernel_platform.h"
@@ -19,8 +20,23 @@ namespace {
 using nqk::platform::kInvalidHandle;
 
 // Packages are read a chunk at a time: the chunk stays in the cache while it
-// is unscrambled, folded into the checksum and inflated or written.
-constexpr size_t kChunk = 1 << 20;
+// is unscrambled, folded into the checksum and inflated or written. Buffers
+// are not zero-filled, and their size stays the same from call to call, so
+// that the heap hands back the same memory (fresh pages cost more than the
+// work on them).
+constexpr size_t kChunk = 256 * 1024;
+
+// An uninitialised byte buffer.
+class Buffer {
+ public:
+  explicit Buffer(size_t size) : data_(new uint8_t[size == 0 ? 1 : size]), size_(size) {}
+  uint8_t* data() { return data_.get(); }
+  size_t size() const { return size_; }
+
+ private:
+  std::unique_ptr<uint8_t[]> data_;
+  size_t size_;
+};
 
 uint8_t g_identification[kIdentifiedSize];
 
@@ -149,7 +165,7 @@ class BodyReader {
   intptr_t file_;
   uint64_t length_;
   BodyScrambler scrambler_;
-  std::vector<uint8_t> buffer_;
+  Buffer buffer_;
   uint64_t offset_ = 0;
 };
 
@@ -158,7 +174,9 @@ class BodyReader {
 class InflateSink {
  public:
   InflateSink(EntryOutput* out, uint32_t unpacked_length)
-      : out_(out), length_(unpacked_length), buffer_(unpacked_length == 0 ? 1 : kChunk) {
+      : out_(out),
+        length_(unpacked_length),
+        buffer_(unpacked_length == 0 ? 1 : (unpacked_length < kChunk ? unpacked_length : kChunk)) {
     // uncompress inflates an empty entry into a one-byte scratch buffer.
     left_ = unpacked_length == 0 ? 1 : unpacked_length;
     std::memset(&z_, 0, sizeof(z_));
@@ -226,7 +244,7 @@ class InflateSink {
 
   EntryOutput* out_;
   uint32_t length_;
-  std::vector<uint8_t> buffer_;
+  Buffer buffer_;
   uint64_t left_ = 0;
   z_stream z_;
   bool ready_ = false;
@@ -305,10 +323,13 @@ ReadStatus ReadEntry(const char* path, EntryOutput* out, EntryInfo* info) {
   }
   if (!out->Begin(record.unpacked_length)) return ReadStatus::kNoMemory;
 
-  InflateSink inflater(out, record.unpacked_length);
-  if (!stored && !inflater.ready()) return ReadStatus::kNoMemory;
+  std::unique_ptr<InflateSink> inflater;
+  if (!stored) {
+    inflater = std::make_unique<InflateSink>(out, record.unpacked_length);
+    if (!inflater->ready()) return ReadStatus::kNoMemory;
+  }
   const auto write = [out](const uint8_t* p, size_t n) { return out->Write(p, n); };
-  const auto inflate = [&inflater](const uint8_t* p, size_t n) { return inflater.Feed(p, n); };
+  const auto inflate = [&inflater](const uint8_t* p, size_t n) { return inflater->Feed(p, n); };
   while (length > 0) {
     fold.Update(data, length);
     const bool passed = stored ? PassPacked(data, length, offset, begin, end, write)
@@ -316,13 +337,13 @@ ReadStatus ReadEntry(const char* path, EntryOutput* out, EntryInfo* info) {
     if (!passed) return ReadStatus::kOutputFailed;
     if (!body.Next(&data, &length, &offset)) return ReadStatus::kUnreadable;
   }
-  if (!stored && !inflater.Finish()) return ReadStatus::kOutputFailed;
+  if (!stored && !inflater->Finish()) return ReadStatus::kOutputFailed;
   if (fold.Value() != trailer.checksum) return ReadStatus::kBadChecksum;
 
   if (!stored) {
-    switch (inflater.Result()) {
+    switch (inflater->Result()) {
       case Z_OK:
-        if (inflater.produced() != record.unpacked_length) return ReadStatus::kBadData;
+        if (inflater->produced() != record.unpacked_length) return ReadStatus::kBadData;
         break;
       case Z_BUF_ERROR:  // all S bytes filled before the stream ended: accepted
         break;

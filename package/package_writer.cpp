@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "api/Kernelapi/kernel_platform.h"
@@ -18,7 +19,22 @@ namespace {
 
 using nqk::platform::kInvalidHandle;
 
-constexpr size_t kChunk = 1 << 20;
+// Buffers are not zero-filled, and their size stays the same from call to
+// call, so that the heap hands back the same memory (fresh pages cost more
+// than the work on them).
+constexpr size_t kChunk = 256 * 1024;
+
+// An uninitialised byte buffer.
+class Buffer {
+ public:
+  explicit Buffer(size_t size) : data_(new uint8_t[size == 0 ? 1 : size]), size_(size) {}
+  uint8_t* data() { return data_.get(); }
+  size_t size() const { return size_; }
+
+ private:
+  std::unique_ptr<uint8_t[]> data_;
+  size_t size_;
+};
 
 class ScopedFile {
  public:
@@ -100,7 +116,7 @@ class Compressor {
 
  private:
   uint64_t limit_;
-  std::vector<uint8_t> out_;
+  Buffer out_;
   z_stream z_;
   bool ready_ = false;
   bool overflowed_ = false;
@@ -147,7 +163,7 @@ PackStatus PackFile(const char* source, const char* package, const NqkTime* time
     work_ok = WriteAll(work.get(), data, length);
     return work_ok;
   };
-  std::vector<uint8_t> chunk(source_length < kChunk ? static_cast<size_t>(source_length) : kChunk);
+  Buffer chunk(source_length < kChunk ? static_cast<size_t>(source_length) : kChunk);
   uint64_t done = 0;
   do {
     const size_t n = static_cast<size_t>(
@@ -210,13 +226,13 @@ PackStatus PackFile(const char* source, const char* package, const NqkTime* time
   if (!WriteAll(out.get(), block, kBlockSize)) return PackStatus::kPackageFailed;
   const uint64_t body_length = total_length - kBlockSize;
   const BodyScrambler scrambler(ScrambleStart(checksum), ScrambleStep(checksum), body_length);
-  chunk.resize(body_length < kChunk ? static_cast<size_t>(body_length) : kChunk);
-  for (done = 0; done < body_length; done += chunk.size()) {
+  Buffer body(body_length < kChunk ? static_cast<size_t>(body_length) : kChunk);
+  for (done = 0; done < body_length; done += body.size()) {
     const size_t n = static_cast<size_t>(
-        body_length - done < chunk.size() ? body_length - done : chunk.size());
-    if (!ReadExact(reread.get(), chunk.data(), n)) return PackStatus::kWorkFileFailed;
-    scrambler.Apply(chunk.data(), n, done);
-    if (!WriteAll(out.get(), chunk.data(), n)) return PackStatus::kPackageFailed;
+        body_length - done < body.size() ? body_length - done : body.size());
+    if (!ReadExact(reread.get(), body.data(), n)) return PackStatus::kWorkFileFailed;
+    scrambler.Apply(body.data(), n, done);
+    if (!WriteAll(out.get(), body.data(), n)) return PackStatus::kPackageFailed;
   }
   uint8_t trailer[kTrailerSize];
   PutU32(trailer, static_cast<uint32_t>(total_length));
