@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "engine_exports.h"
 #include "scoped_handle.h"
 
 namespace tess_test {
@@ -33,16 +34,16 @@ EngineCallResult CallLoaded(HMODULE engine, const EngineCall& call) {
     return r;
   }
   // GetProcAddress hands back a generic function pointer; the export's real
-  // signature is the one declared in engine_loader.h.
+  // signature is the engine's own declaration.
   switch (call.entry) {
     case EngineEntry::kNqHTTPDownload:
     case EngineEntry::kNqHTTPCopyDown:
-      r.result = reinterpret_cast<NqHTTPDownloadFn>(reinterpret_cast<void*>(proc))(
+      r.result = reinterpret_cast<::NqHTTPDownloadFn>(reinterpret_cast<void*>(proc))(
           Arg(call.url, call.null_url), Arg(call.install_dir, call.null_install_dir),
           call.show_progress);
       break;
     case EngineEntry::kNqIsExistUpdate:
-      r.result = reinterpret_cast<NqIsExistUpdateFn>(reinterpret_cast<void*>(proc))(
+      r.result = reinterpret_cast<::NqIsExistUpdateFn>(reinterpret_cast<void*>(proc))(
           Arg(call.url, call.null_url), Arg(call.install_dir, call.null_install_dir));
       break;
   }

@@ -18,12 +18,11 @@
 
 namespace tess_test {
 
-// The engine's exports, with the signatures callers bind. Plain C functions
-// with the compiler's default calling convention (cdecl on x86), exported by
-// undecorated name.
-typedef int (*NqHTTPDownloadFn)(const char* url, const char* installDir, int showProgress);
-typedef int (*NqHTTPCopyDownFn)(const char* url, const char* installDir, int showProgress);
-typedef int (*NqIsExistUpdateFn)(const char* ignored, const char* installDir);
+// The entries are bound with the engine's own declarations
+// (engine/engine_exports.h: WINAPI, undecorated names):
+//   int NqHTTPDownload(const char* url, const char* installDir, int showProgress)
+//   int NqHTTPCopyDown(const char* url, const char* installDir, int showProgress)
+//   int NqIsExistUpdate(const char* ignored, const char* installDir)
 
 constexpr char kEngineFileName[] = "TsfetchV.dll";
 

@@ -1,4 +1,5 @@
-// A stand-in for the download engine with the same three exports, for the
+// A stand-in for the download engine with the same three exports (declared
+// by the engine's own header, so the two cannot drift apart), for the
 // tests of engine_driver.exe and CallEngineEntry. Each call writes one debug
 // line with its arguments and a call number that counts within one load, and
 // returns the number in TESS_FAKE_ENGINE_RESULT (default 1).
@@ -7,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "engine_exports.h"
 
 namespace {
 
@@ -23,18 +26,14 @@ int Report(const char* name, const char* url, const char* dir, const std::string
 
 }  // namespace
 
-extern "C" {
-
-int NqHTTPDownload(const char* url, const char* installDir, int showProgress) {
+extern "C" int WINAPI NqHTTPDownload(const char* url, const char* installDir, int showProgress) {
   return Report("NqHTTPDownload", url, installDir, " show=" + std::to_string(showProgress));
 }
 
-int NqHTTPCopyDown(const char* url, const char* installDir, int showProgress) {
+extern "C" int WINAPI NqHTTPCopyDown(const char* url, const char* installDir, int showProgress) {
   return Report("NqHTTPCopyDown", url, installDir, " show=" + std::to_string(showProgress));
 }
 
-int NqIsExistUpdate(const char* ignored, const char* installDir) {
+extern "C" int WINAPI NqIsExistUpdate(const char* ignored, const char* installDir) {
   return Report("NqIsExistUpdate", ignored, installDir, "");
 }
-
-}  // extern "C"
