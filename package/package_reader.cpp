@@ -2,9 +2,9 @@
 
 #include <zlib.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "api/Kernelapi/kernel_platform.h"
 #include "api/Kernelapi/nqfileio.h"
@@ -12,6 +12,7 @@
 #include "body_scramble.h"
 #include "entry_name.h"
 #include "package_checksum.h"
+#include "package_io.h"
 #include "package_layout.h"
 
 namespace nqbundle {
@@ -19,66 +20,7 @@ namespace {
 
 using nqk::platform::kInvalidHandle;
 
-// Packages are read a chunk at a time: the chunk stays in the cache while it
-// is unscrambled, folded into the checksum and inflated or written. Buffers
-// are not zero-filled, and their size stays the same from call to call, so
-// that the heap hands back the same memory (fresh pages cost more than the
-// work on them).
-constexpr size_t kChunk = 256 * 1024;
-
-// An uninitialised byte buffer.
-class Buffer {
- public:
-  explicit Buffer(size_t size) : data_(new uint8_t[size == 0 ? 1 : size]), size_(size) {}
-  uint8_t* data() { return data_.get(); }
-  size_t size() const { return size_; }
-
- private:
-  std::unique_ptr<uint8_t[]> data_;
-  size_t size_;
-};
-
 uint8_t g_identification[kIdentifiedSize];
-
-class ScopedFile {
- public:
-  explicit ScopedFile(intptr_t handle = kInvalidHandle) : handle_(handle) {}
-  ~ScopedFile() { Close(); }
-  ScopedFile(const ScopedFile&) = delete;
-  ScopedFile& operator=(const ScopedFile&) = delete;
-  intptr_t get() const { return handle_; }
-  bool valid() const { return handle_ != kInvalidHandle; }
-  bool Close() {
-    if (handle_ == kInvalidHandle) return true;
-    const bool ok = nqk::CloseFile(handle_) != 0;
-    handle_ = kInvalidHandle;
-    return ok;
-  }
-
- private:
-  intptr_t handle_;
-};
-
-bool ReadExact(intptr_t file, uint8_t* buffer, size_t length) {
-  while (length > 0) {
-    const uint32_t want = static_cast<uint32_t>(length < kChunk ? length : kChunk);
-    const int32_t got = nqk::ReadFile(file, buffer, want, 1);
-    if (got <= 0) return false;
-    buffer += got;
-    length -= static_cast<size_t>(got);
-  }
-  return true;
-}
-
-bool WriteAll(intptr_t file, const uint8_t* data, size_t length) {
-  while (length > 0) {
-    const uint32_t n = static_cast<uint32_t>(length < kChunk ? length : kChunk);
-    if (nqk::WriteFile(file, data, n, 1) != static_cast<int32_t>(n)) return false;
-    data += n;
-    length -= n;
-  }
-  return true;
-}
 
 // Where the entry's bytes go.
 class EntryOutput {
@@ -373,7 +315,7 @@ ReadStatus ReadEntry(const char* path, EntryOutput* out, EntryInfo* info) {
 // A new file beside `output`, for the entry to go to before it takes the
 // output's place.
 intptr_t CreateSiblingFile(const std::string& output, std::string* path) {
-  static uint32_t counter = 0;
+  static std::atomic<uint32_t> counter{0};
   static const char kHex[] = "0123456789abcdef";
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::string suffix = ".~nq";
@@ -407,7 +349,8 @@ ReadStatus CheckPackage(const char* path, EntryInfo* info) {
   return ReadEntry(path, &discard, info);
 }
 
-ReadStatus UnpackPackage(const char* path, const char* destination, EntryInfo* info) {
+ReadStatus UnpackPackage(const char* path, const char* destination, EntryInfo* info,
+                         OutputWay way) {
   if (!IdentifyPackage(path)) return ReadStatus::kNotPackage;
   const std::string name = IdentifiedName();
   if (!ResolveOutputPath(path, destination, name, &info->output_path)) {
@@ -417,7 +360,7 @@ ReadStatus UnpackPackage(const char* path, const char* destination, EntryInfo* i
   const nqk::platform::PathKind kind = nqk::platform::QueryPathKind(output.c_str());
   if (kind == nqk::platform::PathKind::kDirectory) return ReadStatus::kOutputFailed;
 
-  if (kind != nqk::platform::PathKind::kOther) {
+  if (kind != nqk::platform::PathKind::kOther && way == OutputWay::kBesideThenReplace) {
     std::string sibling;
     ScopedFile file(CreateSiblingFile(output, &sibling));
     if (file.valid()) {

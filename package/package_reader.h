@@ -49,6 +49,10 @@ ReadStatus CheckPackage(const char* path, EntryInfo* info);
 // created or truncated after the package is closed. On failure nothing is left
 // behind and an existing output is unchanged (except when writing to it
 // directly fails).
-ReadStatus UnpackPackage(const char* path, const char* destination, EntryInfo* info);
+// kHeldInMemory skips the file beside the output and takes the second way
+// at once.
+enum class OutputWay { kBesideThenReplace, kHeldInMemory };
+ReadStatus UnpackPackage(const char* path, const char* destination, EntryInfo* info,
+                         OutputWay way = OutputWay::kBesideThenReplace);
 
 }  // namespace nqbundle

@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "api/Kernelapi/kernel_platform.h"
 #include "api/Kernelapi/nqfileio.h"
@@ -12,63 +11,11 @@
 #include "body_scramble.h"
 #include "entry_name.h"
 #include "package_checksum.h"
+#include "package_io.h"
 #include "package_layout.h"
 
 namespace nqbundle {
 namespace {
-
-using nqk::platform::kInvalidHandle;
-
-// Buffers are not zero-filled, and their size stays the same from call to
-// call, so that the heap hands back the same memory (fresh pages cost more
-// than the work on them).
-constexpr size_t kChunk = 256 * 1024;
-
-// An uninitialised byte buffer.
-class Buffer {
- public:
-  explicit Buffer(size_t size) : data_(new uint8_t[size == 0 ? 1 : size]), size_(size) {}
-  uint8_t* data() { return data_.get(); }
-  size_t size() const { return size_; }
-
- private:
-  std::unique_ptr<uint8_t[]> data_;
-  size_t size_;
-};
-
-class ScopedFile {
- public:
-  explicit ScopedFile(intptr_t handle) : handle_(handle) {}
-  ~ScopedFile() { Close(); }
-  ScopedFile(const ScopedFile&) = delete;
-  ScopedFile& operator=(const ScopedFile&) = delete;
-  intptr_t get() const { return handle_; }
-  bool valid() const { return handle_ != kInvalidHandle; }
-  bool Close() {
-    if (handle_ == kInvalidHandle) return true;
-    const bool ok = nqk::CloseFile(handle_) != 0;
-    handle_ = kInvalidHandle;
-    return ok;
-  }
-
- private:
-  intptr_t handle_;
-};
-
-bool ReadExact(intptr_t file, uint8_t* buffer, size_t length) {
-  while (length > 0) {
-    const int32_t got = nqk::ReadFile(file, buffer, static_cast<uint32_t>(length), 1);
-    if (got <= 0) return false;
-    buffer += got;
-    length -= static_cast<size_t>(got);
-  }
-  return true;
-}
-
-bool WriteAll(intptr_t file, const uint8_t* data, size_t length) {
-  return length == 0 ||
-         nqk::WriteFile(file, data, static_cast<uint32_t>(length), 1) == static_cast<int32_t>(length);
-}
 
 // zlib's compress() into an S-byte buffer, run as a stream: the same bytes
 // (compress is one deflate call with Z_FINISH, and deflate's output does not

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "nqbundle.h"
+#include "package_reader.h"
 #include "test_support.h"
 
 namespace {
@@ -237,6 +238,12 @@ TEST_F(UnpackTest, OutputThatCannotBeWritten) {
   NqkMakeDirectory(folder_.Join("dir").c_str());
   EXPECT_EQ(NqUnpackUI(package.c_str(), folder_.Join("dir").c_str()), 0) << "a folder is not a file";
   EXPECT_EQ(nqtest::ListFolder(folder_.path()), "dir x.cfg.ui");
+  // A read-only output is not replaced.
+  WriteBytes(folder_.Join("ro.cfg"), "keep");
+  ASSERT_EQ(NqkSetAttributes(folder_.Join("ro.cfg").c_str(), NQK_ATTRIBUTE_READONLY), 1);
+  EXPECT_EQ(NqUnpackUI(package.c_str(), folder_.Join("ro.cfg").c_str()), 0);
+  EXPECT_EQ(ReadBytes(folder_.Join("ro.cfg")), "keep");
+  EXPECT_EQ(nqtest::ListFolder(folder_.path()), "dir ro.cfg x.cfg.ui") << "no leftovers";
   EXPECT_EQ(NqUnpackUI(nullptr, nullptr), 0);
   EXPECT_EQ(NqUnpackUI(folder_.Join("missing.ui").c_str(), nullptr), 0);
 }
@@ -256,6 +263,38 @@ TEST(Version, IsTheStaticInterfaceText) {
   const char* first = GetNqcVersion();
   EXPECT_STREQ(first, "1.0.0.6");
   EXPECT_EQ(GetNqcVersion(), first);
+}
+
+}  // namespace
+
+namespace {
+
+// The second way of writing the output: the entry held in memory until the
+// package is closed, then the output created or truncated.
+TEST(UnpackHeldInMemory, WritesAfterTheCheckAndMayReplaceThePackage) {
+  nqtest::TempFolder folder;
+  nqtest::CurrentDirectory cwd(folder.path());
+  const std::string data = nqtest::TextBytes(300000, 7);
+  nqtest::WriteBytes(folder.Join("self.cfg"), data);
+  ASSERT_EQ(NqPackUI(folder.Join("self.cfg").c_str(), folder.Join("self.cfg").c_str()), 1);
+  const std::string package = nqtest::ReadBytes(folder.Join("self.cfg"));
+
+  nqbundle::EntryInfo info;
+  ASSERT_EQ(nqbundle::UnpackPackage(folder.Join("self.cfg").c_str(), nullptr, &info,
+                                    nqbundle::OutputWay::kHeldInMemory),
+            nqbundle::ReadStatus::kOk);
+  EXPECT_EQ(info.output_path, folder.Join("self.cfg"));
+  EXPECT_TRUE(nqtest::ReadBytes(folder.Join("self.cfg")) == data) << "the package replaced by its entry";
+
+  std::string damaged = package;
+  damaged[150] = static_cast<char>(damaged[150] ^ 1);
+  nqtest::WriteBytes(folder.Join("damaged.ui"), damaged);
+  nqtest::WriteBytes(folder.Join("out.cfg"), "old");
+  EXPECT_EQ(nqbundle::UnpackPackage(folder.Join("damaged.ui").c_str(), folder.Join("out.cfg").c_str(), &info,
+                                    nqbundle::OutputWay::kHeldInMemory),
+            nqbundle::ReadStatus::kBadChecksum);
+  EXPECT_EQ(nqtest::ReadBytes(folder.Join("out.cfg")), "old") << "nothing written before the check";
+  EXPECT_EQ(nqtest::ListFolder(folder.path()), "damaged.ui out.cfg self.cfg");
 }
 
 }  // namespace
