@@ -7,13 +7,6 @@
 
 namespace tess_test {
 
-std::string BuiltProgram(const char* file_name) {
-  char path[MAX_PATH] = {};
-  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string own(path, n);
-  return own.substr(0, own.find_last_of('\\') + 1) + file_name;
-}
-
 CompanionLog::CompanionLog() {
   char dir[MAX_PATH] = {};
   GetTempPathA(MAX_PATH, dir);
@@ -43,60 +36,17 @@ std::vector<std::string> CompanionLog::Lines() const {
   return lines;
 }
 
-namespace {
-
-HANDLE Start(const std::string& program, const std::string& arguments, DWORD* pid) {
-  std::string command = "\"" + program + "\"";
-  if (!arguments.empty()) command += " " + arguments;
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info = {};
-  if (!CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &info))
-    return nullptr;
-  CloseHandle(info.hThread);
-  *pid = info.dwProcessId;
-  return info.hProcess;
+std::vector<std::string> SeenTexts(const DialogWatcher& watcher) {
+  std::vector<std::string> texts;
+  for (const auto& seen : watcher.Seen()) texts.push_back(seen.text);
+  return texts;
 }
 
-}  // namespace
-
-DWORD RunAndWait(const std::string& program, const std::string& arguments, DWORD timeout_ms) {
-  RunningProgram run(program, arguments);
-  return run.Wait(timeout_ms);
-}
-
-RunningProgram::RunningProgram(const std::string& program, const std::string& arguments) {
-  process_ = Start(program, arguments, &pid_);
-}
-
-RunningProgram::~RunningProgram() {
-  if (!process_) return;
-  if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
-    TerminateProcess(process_, 1);
-    WaitForSingleObject(process_, 5000);
-  }
-  CloseHandle(process_);
-}
-
-DWORD RunningProgram::Wait(DWORD timeout_ms) {
-  if (!process_) return ~0u;
-  if (WaitForSingleObject(process_, timeout_ms) != WAIT_OBJECT_0) {
-    TerminateProcess(process_, 1);
-    WaitForSingleObject(process_, 5000);
-    return ~0u;
-  }
-  DWORD code = ~0u;
-  GetExitCodeProcess(process_, &code);
-  return code;
-}
-
-bool RunningProgram::Running() const { return process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
-
-KeeperDouble::KeeperDouble(int answer, const std::string& hold_event)
-    : program_(BuiltProgram("TsSentry.exe"),
-               "/answer:" + std::to_string(answer) + (hold_event.empty() ? "" : " /hold:" + hold_event)) {
-  for (int i = 0; i < 1000 && program_.Running(); ++i) {
+KeeperDouble::KeeperDouble(int answer, const std::string& hold_event) {
+  const std::string arguments =
+      "/answer:" + std::to_string(answer) + (hold_event.empty() ? "" : " /hold:" + hold_event);
+  if (!program_.StartRaw(BuiltProgram("TsSentry.exe"), arguments)) return;
+  for (int i = 0; i < 1000 && program_.running(); ++i) {
     if (WindowPresent()) {
       ready_ = true;
       return;
@@ -106,10 +56,10 @@ KeeperDouble::KeeperDouble(int answer, const std::string& hold_event)
 }
 
 KeeperDouble::~KeeperDouble() {
-  // Normally gone after the WM_CLOSE of the program under test; the base
-  // program is ended by RunningProgram otherwise. Wait until it is gone, so the next
+  // Normally gone after the WM_CLOSE of the program under test; asked to
+  // close otherwise, and ended by ChildProcess if it does not, so the next
   // test starts without a keeper.
-  if (program_.Running()) {
+  if (program_.running()) {
     HWND window = FindWindowA("TsSentry", nullptr);
     if (window) PostMessageA(window, WM_CLOSE, 0, 0);
     program_.Wait(5000);

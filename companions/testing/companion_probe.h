@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "call_record.h"
+#include "process_helper.h"
+#include "ui_helper.h"
 
 namespace tess_test {
 
 // A program built beside the running test executable (build/<dir>/bin).
-std::string BuiltProgram(const char* file_name);
+inline std::string BuiltProgram(const char* file_name) { return ExecutableDir() + "\\" + file_name; }
 
 // A fresh, empty companion log for one test. Sets TESS_COMPANION_LOG in this
 // process, so every program it starts (and they in turn) record here; removes
@@ -35,28 +37,8 @@ class CompanionLog {
   std::string path_;
 };
 
-// Runs `program` with `arguments` and waits for it to end; returns its exit
-// code, or ~0u when it cannot be started or does not end within `timeout_ms`
-// (it is then ended).
-DWORD RunAndWait(const std::string& program, const std::string& arguments, DWORD timeout_ms = 60000);
-
-// A started program that is ended, if still running, on destruction.
-class RunningProgram {
- public:
-  RunningProgram(const std::string& program, const std::string& arguments);
-  ~RunningProgram();
-  RunningProgram(const RunningProgram&) = delete;
-  RunningProgram& operator=(const RunningProgram&) = delete;
-  bool started() const { return process_ != nullptr; }
-  DWORD pid() const { return pid_; }
-  // Waits for the end; returns the exit code or ~0u on timeout.
-  DWORD Wait(DWORD timeout_ms);
-  bool Running() const;
-
- private:
-  HANDLE process_ = nullptr;
-  DWORD pid_ = 0;
-};
+// The texts of the boxes a watcher has seen, in order.
+std::vector<std::string> SeenTexts(const DialogWatcher& watcher);
 
 // The keeper double (TsSentry.exe) with its window up. `answer` is its answer
 // to 5124; with `hold_event` it waits for that named event before answering.
@@ -68,10 +50,10 @@ class KeeperDouble {
   // True while a "TsSentry" window exists.
   static bool WindowPresent();
   // Waits for the keeper to end (after WM_CLOSE); false on timeout.
-  bool WaitForExit(DWORD timeout_ms) { return program_.Wait(timeout_ms) != ~0u; }
+  bool WaitForExit(DWORD timeout_ms) { return program_.Wait(timeout_ms); }
 
  private:
-  RunningProgram program_;
+  ChildProcess program_;
   bool ready_ = false;
 };
 

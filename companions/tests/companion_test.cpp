@@ -41,18 +41,12 @@ TEST(CallRecord, FormatAndParseKeepThreeFields) {
 TEST(RecorderDoubles, RecordArgumentsAndWorkingDirectory) {
   CompanionLog log;
   tess_test::TempDir dir("companion");
+  tess_test::ProcessOptions options;
+  options.working_dir = dir.path();
   for (const char* program : {"Tswarden.exe", "Tsshortcut.exe"}) {
-    const std::string path = tess_test::BuiltProgram(program);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    std::string command = "\"" + path + "\" /K:TEST01 second";
-    ASSERT_TRUE(CreateProcessA(path.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                               dir.path().c_str(), &startup, &info))
-        << program;
-    WaitForSingleObject(info.hProcess, 30000);
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
+    tess_test::ChildProcess child;
+    ASSERT_TRUE(child.StartRaw(tess_test::BuiltProgram(program), "/K:TEST01 second", options)) << child.error();
+    ASSERT_TRUE(child.Wait(30000)) << program;
   }
   const std::vector<std::string> want = {"Tswarden.exe|/K:TEST01 second|" + dir.path(),
                                          "Tsshortcut.exe|/K:TEST01 second|" + dir.path()};

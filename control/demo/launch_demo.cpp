@@ -13,7 +13,6 @@
 #include <iterator>
 #include <string>
 
-#include "box_closer.h"
 #include "browser_check.h"
 #include "companion_probe.h"
 #include "debug_capture.h"
@@ -77,7 +76,9 @@ int Demo(const std::string& page_path) {
 
   tess_test::CompanionLog companions;
   tess_test::DebugCapture capture;
-  tess_test::MessageBoxCloser boxes("Tessarin Suite");
+  tess_test::DialogQuery query;
+  query.caption = "Tessarin Suite";
+  tess_test::DialogWatcher boxes(tess_test::DialogAnswer::PressId(IDOK), query);
 
   std::printf("\n== Browser prerequisite\n");
   const bool passed = CheckBrowserPrerequisite(nullptr);
@@ -95,7 +96,7 @@ int Demo(const std::string& page_path) {
     std::printf("    [%s] %s\n", record.pid == GetCurrentProcessId() ? "control" : "updater", record.text.c_str());
 
   std::printf("\n== Message boxes\n");
-  const auto texts = boxes.Texts();
+  const auto texts = tess_test::SeenTexts(boxes);
   if (texts.empty()) std::printf("    (none)\n");
   for (const auto& text : texts) std::printf("    \"%s\"\n", text.c_str());
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "box_closer.h"
+#include "companion_probe.h"
 #include "browser_check.h"
 #include "browser_version.h"
 #include "debug_capture.h"
@@ -97,10 +97,12 @@ TEST_F(BrowserCheckTest, VersionDecidesAndAFailureIsShownOnce) {
     EXPECT_EQ(c.index, tess::control::ReadBrowserVersionIndex());
 
     tess_test::DebugCapture capture;
-    tess_test::MessageBoxCloser boxes("Tessarin Suite");
+    tess_test::DialogQuery query;
+    query.caption = "Tessarin Suite";
+    tess_test::DialogWatcher boxes(tess_test::DialogAnswer::PressId(IDOK), query);
     const bool passed = tess::control::CheckBrowserPrerequisite(nullptr);
     EXPECT_EQ(c.index >= 2, passed);
-    const std::vector<std::string> texts = boxes.Texts();
+    const std::vector<std::string> texts = tess_test::SeenTexts(boxes);
     if (passed) {
       EXPECT_TRUE(texts.empty()) << "a box was shown: " << (texts.empty() ? "" : texts[0]);
     } else {

@@ -10,7 +10,6 @@
 #include <memory>
 #include <utility>
 
-#include "box_closer.h"
 #include "browser_check.h"
 #include "companion_probe.h"
 #include "debug_capture.h"
@@ -37,6 +36,13 @@ constexpr char kCurrentVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVers
 constexpr char kBrowserKey[] = "SOFTWARE\\Microsoft\\Internet Explorer";
 // Stands for the engine's own lines of the control in the expected lists.
 constexpr char kEngineLines[] = "<engine>";
+
+// The system's message boxes, of any process.
+tess_test::DialogQuery BoxQuery() {
+  tess_test::DialogQuery query;
+  query.caption = "Tessarin Suite";
+  return query;
+}
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -98,7 +104,7 @@ class SequenceTest : public ::testing::Test {
   Outcome Run(InstallSequence& sequence) {
     Outcome outcome;
     tess_test::DebugCapture capture;
-    tess_test::MessageBoxCloser boxes("Tessarin Suite");
+    tess_test::DialogWatcher boxes(tess_test::DialogAnswer::PressId(IDOK), BoxQuery());
     outcome.end = sequence.Run();
     EXPECT_TRUE(tess_test::WaitForStartedPrograms());
     for (auto& r : capture.Records()) {
@@ -109,7 +115,7 @@ class SequenceTest : public ::testing::Test {
     }
     outcome.calls = log_.Lines();
     std::sort(outcome.calls.begin(), outcome.calls.end());
-    outcome.boxes = boxes.Texts();
+    outcome.boxes = tess_test::SeenTexts(boxes);
     return outcome;
   }
 
@@ -359,11 +365,11 @@ TEST_F(SequenceTest, BrowserVersionGatesTheSequence) {
     }
     SetProperties({{Prop::sByPass, "TRUE"}, {Prop::sURL, "http://example.invalid"}});
     ASSERT_TRUE(tess::WriteRegText(HKEY_CURRENT_USER, tess::kSuiteKey, "ByPass", "1"));
-    tess_test::MessageBoxCloser boxes("Tessarin Suite");
+    tess_test::DialogWatcher boxes(tess_test::DialogAnswer::PressId(IDOK), BoxQuery());
     const bool passed = tess::control::CheckBrowserPrerequisite(nullptr);
     if (passed) InstallSequence().Run();
     EXPECT_EQ(c.runs, passed);
-    EXPECT_EQ(c.runs ? 0u : 1u, boxes.Texts().size());
+    EXPECT_EQ(c.runs ? 0u : 1u, boxes.Seen().size()) << tess_test::DescribeSeen(boxes.Seen());
     EXPECT_EQ(c.runs, tess_test::KeyExists(HKEY_CURRENT_USER, tess::kInfoKey));
     EXPECT_EQ(c.runs, tess_test::FileExists(Installed("tssetup.dll")));
   }

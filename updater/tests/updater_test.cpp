@@ -9,7 +9,6 @@
 #include <initializer_list>
 #include <utility>
 
-#include "box_closer.h"
 #include "companion_probe.h"
 #include "debug_capture.h"
 #include "engine_call.h"
@@ -28,6 +27,13 @@ using Settings = std::vector<std::pair<const char*, const char*>>;
 using Lines = std::vector<std::string>;
 
 constexpr const char kCurrentVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+
+// The system's message boxes, of any process.
+tess_test::DialogQuery BoxQuery() {
+  tess_test::DialogQuery query;
+  query.caption = "Tessarin Suite";
+  return query;
+}
 
 std::string Sorted(Lines lines) {
   std::sort(lines.begin(), lines.end());
@@ -93,9 +99,10 @@ class UpdaterTest : public ::testing::Test {
   Outcome Run(const std::string& arguments) {
     Outcome outcome;
     tess_test::DebugCapture capture;
-    tess_test::RunningProgram updater(tess_test::BuiltProgram("Tsrenew.exe"), arguments);
-    EXPECT_TRUE(updater.started());
-    outcome.exit_code = updater.Wait(120000);
+    tess_test::ChildProcess updater;
+    EXPECT_TRUE(updater.StartRaw(tess_test::BuiltProgram("Tsrenew.exe"), arguments)) << updater.error();
+    EXPECT_TRUE(updater.Wait(120000));
+    outcome.exit_code = updater.exit_code();
     EXPECT_TRUE(tess_test::WaitForStartedPrograms());
     for (auto& r : capture.Records())
       if (r.pid == updater.pid()) outcome.lines.push_back(r.text);
@@ -185,17 +192,21 @@ TEST_F(UpdaterTest, SecondInstanceEndsWhileTheFirstHoldsTheMutex) {
   tess_test::KeeperDouble keeper(1, hold_name);
   ASSERT_TRUE(keeper.ready());
   // The first instance holds the mutex while the keeper keeps it waiting.
-  tess_test::RunningProgram first(tess_test::BuiltProgram("Tsrenew.exe"), tess::LaunchSwitch());
+  tess_test::ChildProcess first;
+  ASSERT_TRUE(first.StartRaw(tess_test::BuiltProgram("Tsrenew.exe"), tess::LaunchSwitch()));
   ASSERT_TRUE(capture.WaitFor("SendMsg Check Status", 60000));
 
-  tess_test::RunningProgram second(tess_test::BuiltProgram("Tsrenew.exe"), tess::LaunchSwitch());
-  EXPECT_EQ(0u, second.Wait(60000));
+  tess_test::ChildProcess second;
+  ASSERT_TRUE(second.StartRaw(tess_test::BuiltProgram("Tsrenew.exe"), tess::LaunchSwitch()));
+  ASSERT_TRUE(second.Wait(60000));
+  EXPECT_EQ(0u, second.exit_code());
   for (auto& r : capture.Records()) EXPECT_NE(second.pid(), r.pid) << "second instance wrote: " << r.text;
-  EXPECT_TRUE(first.Running());
+  EXPECT_TRUE(first.running());
   EXPECT_TRUE(log_.Lines().empty()) << JoinLines(log_.Lines());
 
   SetEvent(hold.get());
-  EXPECT_EQ(0u, first.Wait(60000));
+  ASSERT_TRUE(first.Wait(60000));
+  EXPECT_EQ(0u, first.exit_code());
   ASSERT_TRUE(tess_test::WaitForStartedPrograms());
   Lines first_lines;
   for (auto& r : capture.Records())
@@ -305,7 +316,7 @@ TEST_F(UpdaterTest, FailedDownloadHoldsTheAgentBackOnlyWithDownMsg) {
     // No "UrlEngine": the engine refuses the source, so the download fails.
     SetInfo({{"URL", url.c_str()}, {"DownMsg", c.down_msg}, {"ShowProgress", "true"}});
     Install("Tswarden.exe", "Tswarden.exe");
-    tess_test::MessageBoxCloser boxes("Tessarin Suite");
+    tess_test::DialogWatcher boxes(tess_test::DialogAnswer::PressId(IDOK), BoxQuery());
     Outcome outcome = Run(tess::LaunchSwitch());
 
     // The updater's lines around the call, and the engine's echo of the
@@ -322,7 +333,7 @@ TEST_F(UpdaterTest, FailedDownloadHoldsTheAgentBackOnlyWithDownMsg) {
         << JoinLines(outcome.lines);
     const Lines want_boxes =
         c.held_back ? Lines{"This is not authenticated.You can not install [Tessarin Suite]."} : Lines{};
-    EXPECT_EQ(want_boxes, boxes.Texts());
+    EXPECT_EQ(want_boxes, tess_test::SeenTexts(boxes)) << tess_test::DescribeSeen(boxes.Seen());
     const Lines want_calls = c.held_back ? Lines{} : Lines{AgentCall(tess::LaunchSwitch())};
     EXPECT_EQ(want_calls, outcome.calls) << Sorted(outcome.calls);
   }
