@@ -116,22 +116,22 @@ std::string Compress(const std::string& data) {
   return out;
 }
 
-std::string BuildPackage(const HandMade& spec) {
+std::string BuildPackage(const HandMade& made) {
   using namespace nqbundle;
   uint8_t block[kBlockSize] = {};
-  BuildBlock(spec.name, spec.stored_flag, spec.time_stamp, block);
+  BuildBlock(made.name, made.stored_flag, made.time_stamp, block);
   EntryRecord record;
-  record.name_length = static_cast<uint16_t>(spec.name.size());
-  record.packed_length = static_cast<uint32_t>(spec.packed.size());
-  record.unpacked_length = spec.unpacked_length;
+  record.name_length = static_cast<uint16_t>(made.name.size());
+  record.packed_length = static_cast<uint32_t>(made.packed.size());
+  record.unpacked_length = made.unpacked_length;
   record.packed_checksum =
-      PackageChecksum(reinterpret_cast<const uint8_t*>(spec.packed.data()), spec.packed.size());
+      PackageChecksum(reinterpret_cast<const uint8_t*>(made.packed.data()), made.packed.size());
   uint8_t record_bytes[kRecordSize];
   EncodeRecord(record, record_bytes);
   std::string plain(reinterpret_cast<const char*>(block), kBlockSize);
   plain.append(reinterpret_cast<const char*>(record_bytes), kRecordSize);
-  plain += spec.name;
-  plain += spec.packed;
+  plain += made.name;
+  plain += made.packed;
   const uint32_t checksum =
       PackageChecksum(reinterpret_cast<const uint8_t*>(plain.data()), plain.size());
   ScrambleBody(reinterpret_cast<uint8_t*>(&plain[kBlockSize]), plain.size() - kBlockSize,

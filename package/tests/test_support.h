@@ -59,7 +59,7 @@ struct HandMade {
   uint16_t stored_flag = 1;
   uint32_t time_stamp = 0;
 };
-std::string BuildPackage(const HandMade& spec);
+std::string BuildPackage(const HandMade& made);
 
 // The plain parts of a package file, unscrambled.
 struct Opened {

@@ -67,12 +67,12 @@ TEST_F(UnpackTest, UnsafeStoredNamesAreRefused) {
   NqkMakeDirectory(folder_.Join("sub").c_str());
   for (const char* name : names) {
     SCOPED_TRACE(name);
-    HandMade spec;
-    spec.name = name;
-    spec.packed = "evil bytes";
-    spec.unpacked_length = 10;
+    HandMade made;
+    made.name = name;
+    made.packed = "evil bytes";
+    made.unpacked_length = 10;
     const std::string package = folder_.Join("sub" + s + "p.ui");
-    WriteBytes(package, nqtest::BuildPackage(spec));
+    WriteBytes(package, nqtest::BuildPackage(made));
     ASSERT_EQ(NqIsPackUI(package.c_str()), 1);
     EXPECT_STREQ(NqUnpackUI_FileName(package.c_str()), name);
     EXPECT_EQ(NqUnpackUI_FileSize(package.c_str()), 10u) << "the package itself is sound";
@@ -161,15 +161,15 @@ TEST_F(UnpackTest, HandMadeEdgeCasesOfTheReader) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    HandMade spec;
-    spec.name = "entry.bin";
-    spec.packed = c.packed;
-    spec.unpacked_length = c.unpacked_length;
-    spec.stored_flag = c.flag;
+    HandMade made;
+    made.name = "entry.bin";
+    made.packed = c.packed;
+    made.unpacked_length = c.unpacked_length;
+    made.stored_flag = c.flag;
     const std::string package = folder_.Join("hand.ui");
     const std::string output = folder_.Join("entry.bin");
     NqkDeleteFile(output.c_str());
-    WriteBytes(package, nqtest::BuildPackage(spec));
+    WriteBytes(package, nqtest::BuildPackage(made));
     EXPECT_EQ(NqUnpackUI(package.c_str(), nullptr), c.ok ? 1 : 0);
     EXPECT_EQ(NqUnpackUI_FileSize(package.c_str()), c.ok ? c.unpacked_length : 0u);
     if (c.ok) {
@@ -181,11 +181,11 @@ TEST_F(UnpackTest, HandMadeEdgeCasesOfTheReader) {
 }
 
 TEST_F(UnpackTest, LengthsTheWriterNeverMakes) {
-  HandMade spec;
-  spec.name = "e.bin";
-  spec.packed = "0123456789";
-  spec.unpacked_length = 10;
-  const std::string good = nqtest::BuildPackage(spec);
+  HandMade made;
+  made.name = "e.bin";
+  made.packed = "0123456789";
+  made.unpacked_length = 10;
+  const std::string good = nqtest::BuildPackage(made);
   const struct {
     const char* what;
     std::string bytes;

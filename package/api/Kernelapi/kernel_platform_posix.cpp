@@ -370,7 +370,6 @@ const uint8_t* FileViews::Map(uint64_t offset, size_t length) {
   if (!ok_ || length == 0) return nullptr;
   void* view = mmap(nullptr, length, PROT_READ, MAP_SHARED, AsFd(mapping_), static_cast<off_t>(offset));
   if (view == MAP_FAILED) return nullptr;
-  madvise(view, length, MADV_SEQUENTIAL);
   view_ = view;
   view_length_ = length;
   return static_cast<const uint8_t*>(view_);
