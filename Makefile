@@ -25,6 +25,8 @@ test: build build/CTestTestfile.cmake
 
 demo: build-native build-windows
 	@bash scripts/demo
+	@echo
+	@bash scripts/demo-chain build/windows
 
 bench: setup
 	@test -f build/native-bench/CMakeCache.txt || cmake --preset native-bench >/dev/null
