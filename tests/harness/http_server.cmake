@@ -10,6 +10,7 @@ endif()
 add_library(http_server_core STATIC
   ${_tess_http_dir}/http_message.cpp
   ${_tess_http_dir}/http_server.cpp
+  ${_tess_http_dir}/socket_core.cpp
   ${_tess_socket_source}
 )
 target_include_directories(http_server_core PUBLIC ${_tess_http_dir})

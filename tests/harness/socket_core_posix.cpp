@@ -17,29 +17,6 @@ namespace {
 int Raw(const Socket& s) { return static_cast<int>(s.native()); }
 }  // namespace
 
-Socket::~Socket() { Close(); }
-
-Socket::Socket(Socket&& other) noexcept : handle_(other.handle_), valid_(other.valid_) {
-  other.valid_ = false;
-}
-
-Socket& Socket::operator=(Socket&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    valid_ = other.valid_;
-    other.valid_ = false;
-  }
-  return *this;
-}
-
-Socket Socket::Adopt(std::uintptr_t handle) {
-  Socket s;
-  s.handle_ = handle;
-  s.valid_ = true;
-  return s;
-}
-
 void Socket::Close() {
   if (!valid_) return;
   ::close(static_cast<int>(handle_));
