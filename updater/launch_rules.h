@@ -12,9 +12,9 @@ constexpr const char kMakerFolder[] = "ZOKRA";
 constexpr const char kProductFolder[] = "Tessarin Suite VT";
 
 // True when `command_line` carries `expected_switch` ("/K:" and the key, nine
-// characters): the first "/K:" (case-sensitive) and the eight characters after
-// it, upper-cased, equal the switch. A switch cut short never matches; all else
-// on the line is ignored.
+// characters): the nine characters that start at the first "/K:"
+// (case-sensitive), upper-cased, equal the switch. A switch cut short never
+// matches; all else on the line is ignored.
 bool CommandLineHasLaunchSwitch(const std::string& command_line, const std::string& expected_switch);
 
 // True for a path that names its drive or share: "X:\..." or "\\server\...".
