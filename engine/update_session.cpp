@@ -5,6 +5,7 @@
 #include "installation.h"
 #include "language.h"
 #include "registry_text.h"
+#include "scoped_handle.h"
 #include "session_steps.h"
 #include "suite_registry.h"
 #include "timed_message_box.h"
@@ -134,7 +135,11 @@ void CDownEngineApp::DestroyProgressDialog() { m_pProgressDlg.reset(); }
 
 void CDownEngineApp::RecordUpdateResult() {
   // A key that cannot be opened or created is skipped: the result stands.
-  tess::WriteRegText(HKEY_CURRENT_USER, tess::kInfoKey, "Update", m_bInstalled == 1 ? "TRUE" : "FALSE");
+  tess::ScopedRegKey info;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, tess::kInfoKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
+                      nullptr, info.receive(), nullptr) != ERROR_SUCCESS)
+    return;
+  tess::WriteRegTextToKey(info.get(), "Update", m_bInstalled == 1 ? "TRUE" : "FALSE");
 }
 
 void CDownEngineApp::ShowCompletionBox() {
