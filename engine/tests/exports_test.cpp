@@ -42,6 +42,23 @@ TEST(EngineExports, ExactlyTheThreeEntryPointsOfTsfetch) {
   EXPECT_EQ((std::vector<std::string>{"NqHTTPCopyDown", "NqHTTPDownload", "NqIsExistUpdate"}), table.functions);
 }
 
+TEST(EngineResources, StringsShownWithoutATableLookup) {
+  const struct {
+    UINT id;
+    const char* want;
+  } cases[] = {
+      {1, "Finding Update files."},
+      {7, "Error occurs while decompressing the file."},
+  };
+  EngineLibrary engine;
+  ASSERT_TRUE(engine.loaded());
+  for (const auto& c : cases) {
+    char text[256] = {};
+    const int length = LoadStringA(engine.module(), c.id, text, sizeof(text));
+    EXPECT_EQ(std::string(c.want), std::string(text, length > 0 ? length : 0)) << "string " << c.id;
+  }
+}
+
 TEST(EngineExports, MissingArgumentsAreEmptyTexts) {
   engine_test::ClearInfo();
   engine_test::SetInfo({{"UrlEngine", "http://engine.zokra.com"}});
