@@ -9,6 +9,9 @@ const char* Describe(PackStatus status) {
       return "the entry name (the source's file name) must be 1 to 23 characters, without ':'";
     case PackStatus::kWorkFileFailed:
       return "cannot create or use the work file nqc.tmp in the current directory";
+    case PackStatus::kIsWorkFile:
+      return "the source or the package is the work file nqc.tmp in the current directory; "
+             "rename it or pack from another directory";
     case PackStatus::kSourceUnreadable: return "cannot read the source file";
     case PackStatus::kSourceTooLarge: return "the source file is too large for a package (4 GiB)";
     case PackStatus::kCompressFailed: return "compression failed";

@@ -8,6 +8,7 @@ enum class PackStatus {
   kOk,
   kBadName,          // the entry name is empty, longer than 23 characters or not a plain name
   kWorkFileFailed,   // "nqc.tmp" could not be created, written or reopened
+  kIsWorkFile,       // the source or the package is the work file "nqc.tmp" itself
   kSourceUnreadable, // the source is missing or could not be read
   kSourceTooLarge,   // the package would exceed the format's 32-bit lengths
   kCompressFailed,   // zlib failed

@@ -83,8 +83,20 @@ PackStatus PackFile(const char* source, const char* package, const NqkTime* time
   uint8_t block[kBlockSize];
   BuildBlock(name, 0, EncodeTimeStamp(time != nullptr ? *time : now), block);
 
+  // Creating the work file truncates whatever "nqc.tmp" holds: a source or
+  // package that is that very file would be destroyed, so it is refused first.
+  if (nqk::platform::SameExistingFile(source, kWorkFileName) ||
+      nqk::platform::SameExistingFile(package, kWorkFileName)) {
+    return PackStatus::kIsWorkFile;
+  }
   ScopedFile work(nqk::OpenFile(kWorkFileName, NQK_ACCESS_WRITE, NQK_CREATE_ALWAYS));
   if (!work.valid()) return PackStatus::kWorkFileFailed;
+  if (nqk::platform::SameExistingFile(package, kWorkFileName)) {
+    // A package path that names the new work file (another spelling of it).
+    work.Close();
+    nqk::DeleteFile(kWorkFileName);
+    return PackStatus::kIsWorkFile;
+  }
   ScopedFile in(nqk::OpenFile(source, NQK_ACCESS_READ, NQK_OPEN_EXISTING));
   if (!in.valid()) return PackStatus::kSourceUnreadable;
   uint64_t source_length = 0;

@@ -28,7 +28,8 @@ struct PackInfo {
 // The work file "nqc.tmp" in the current directory receives the package
 // before scrambling and is deleted at the end; when it cannot be created
 // nothing else is done, and when it cannot be deleted the result is
-// kWorkFileKept although the package is complete.
+// kWorkFileKept although the package is complete. A source or package that is
+// the work file itself gives kIsWorkFile, and that file keeps its bytes.
 PackStatus PackFile(const char* source, const char* package, const NqkTime* time, PackInfo* info);
 
 }  // namespace nqbundle

@@ -161,6 +161,37 @@ TEST_F(PackTest, FailuresReportZero) {
   }
 }
 
+TEST_F(PackTest, TheWorkFileIsNeverTheSourceOrThePackage) {
+  // "nqc.tmp" in the current folder is created or truncated for every pack:
+  // a source or package that is that file is refused and keeps its bytes.
+  const std::string s = nqtest::Separator();
+  const struct {
+    const char* what;
+    std::string source;
+    std::string package;
+  } cases[] = {
+      {"source by its plain name", "nqc.tmp", folder_.Join("a.ui")},
+      {"source by its full path", folder_.Join("nqc.tmp"), folder_.Join("a.ui")},
+      {"source through a dotted path", "." + s + "nqc.tmp", folder_.Join("a.ui")},
+      {"package by its plain name", folder_.Join("src.txt"), "nqc.tmp"},
+      {"package by its full path", folder_.Join("src.txt"), folder_.Join("nqc.tmp")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(folder_.Join("nqc.tmp"), "precious");
+    WriteBytes(folder_.Join("src.txt"), "payload");
+    EXPECT_EQ(NqPackUI(c.source.c_str(), c.package.c_str()), 0);
+    EXPECT_EQ(ReadBytes(folder_.Join("nqc.tmp")), "precious");
+    EXPECT_EQ(nqtest::ListFolder(folder_.path()), "nqc.tmp src.txt");
+  }
+  {
+    SCOPED_TRACE("package naming the work file before it exists");
+    NqkDeleteFile(folder_.Join("nqc.tmp").c_str());
+    EXPECT_EQ(NqPackUI(folder_.Join("src.txt").c_str(), ("." + s + "nqc.tmp").c_str()), 0);
+    EXPECT_EQ(nqtest::ListFolder(folder_.path()), "src.txt");
+  }
+}
+
 TEST_F(PackTest, APackageMayReplaceItsOwnSource) {
   const std::string path = folder_.Join("self.cfg");
   const std::string data = nqtest::TextBytes(5000, 9);

@@ -56,6 +56,10 @@ enum class PathKind { kMissing, kRegularFile, kDirectory, kOther };
 // What is at `path` now; kOther for devices, pipes and the like.
 PathKind QueryPathKind(const char* path);
 
+// True when both paths name one existing file (through links, other spellings
+// or letter case); false when either is missing or they differ.
+bool SameExistingFile(const char* a, const char* b);
+
 // A number that differs between processes running at the same time.
 uint32_t ProcessNumber();
 

@@ -325,6 +325,11 @@ PathKind QueryPathKind(const char* path) {
   return PathKind::kOther;
 }
 
+bool SameExistingFile(const char* a, const char* b) {
+  struct stat sa, sb;
+  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 uint32_t ProcessNumber() { return static_cast<uint32_t>(getpid()); }
 
 bool FindFirst(const std::string& folder, intptr_t* handle, std::string* name) {

@@ -187,6 +187,20 @@ PathKind QueryPathKind(const char* path) {
                                                             : PathKind::kRegularFile;
 }
 
+bool SameExistingFile(const char* a, const char* b) {
+  // The volume and the file index identify a file whatever path reaches it.
+  BY_HANDLE_FILE_INFORMATION info[2];
+  const char* paths[2] = {a, b};
+  for (int i = 0; i < 2; ++i) {
+    tess::ScopedFile h(CreateFileA(paths[i], 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h || !GetFileInformationByHandle(h.get(), &info[i])) return false;
+  }
+  return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+         info[0].nFileIndexHigh == info[1].nFileIndexHigh &&
+         info[0].nFileIndexLow == info[1].nFileIndexLow;
+}
+
 uint32_t ProcessNumber() { return GetCurrentProcessId(); }
 
 bool FindFirst(const std::string& folder, intptr_t* handle, std::string* name) {
