@@ -315,6 +315,9 @@ int16_t FindFileList(const char* folder, NqkFindRecord* record) {
   intptr_t search = kInvalidHandle;
   if (!platform::FindFirst(searched, &search, &name)) return 0;
   record->handle = search;
+  // Only the folder's own "." and ".." are passed over: a real entry whose
+  // name merely begins with ".." is delivered like any other, and the count
+  // is the number of entries delivered.
   bool more = true;
   while (more && (name == "." || name == "..")) more = platform::FindNext(search, &name);
   if (!more) return 0;
