@@ -56,3 +56,17 @@ std::string LookUpMessage(const char* section, const char* id, const char* built
                            table.c_str());
   return std::string(buffer.data());
 }
+
+ProgressWindowTexts ReadProgressWindowTexts(const CDownEngineApp& app) {
+  const std::string suffix = app.m_sCustom.empty() ? std::string() : "_" + app.m_sCustom;
+  const auto look_up = [&](const LanguageMessage& message) {
+    const std::string key = message.id + suffix;
+    return LookUpMessage("LANGUAGE", key.c_str(), message.builtIn, app.m_sLanFile, 256);
+  };
+  ProgressWindowTexts texts;
+  texts.title = look_up(kProgressTitleMessage);
+  texts.heading = look_up(kProgressHeadingMessage);
+  texts.fileNameLabel = look_up(kFileNameLabelMessage);
+  texts.processingLabel = look_up(kProcessingLabelMessage);
+  return texts;
+}

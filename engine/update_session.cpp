@@ -13,14 +13,6 @@
 
 CDownEngineApp theApp;
 
-namespace {
-
-constexpr char kNotAuthenticated[] = "This is not authenticated.You can not install [Tessarin Suite].";
-constexpr char kInitiateError[] =
-    "An error is occured while the update is initiating. Please delete [Tessarin Suite], and re-install it.";
-
-}  // namespace
-
 CDownEngineApp::CDownEngineApp() = default;
 
 CDownEngineApp::~CDownEngineApp() = default;
@@ -34,7 +26,7 @@ int CDownEngineApp::HttpDownload(const std::string& url, const std::string& inst
   m_bInstalled = 0;
 
   if (!IsTrustedSource(m_sUrlEngine, url)) {
-    ShowWarning("STR_105", kNotAuthenticated);
+    ShowWarning(kNotAuthenticatedMessage.id, kNotAuthenticatedMessage.builtIn);
     m_bContinue = 0;
     tess::DebugLine("[QTESS] confirm(FALSE)");
     return 0;
@@ -105,7 +97,7 @@ int CDownEngineApp::RunUpdate(const std::string& url, int showProgress) {
   m_sWorkDir = m_sLocalDir + "\\update";
   int result = 0;
   if (!FileExists(m_sWorkDir + "\\tsman.cfg")) {
-    ShowWarning("STR_106", kInitiateError);
+    ShowWarning(kInitiateErrorMessage.id, kInitiateErrorMessage.builtIn);
     m_bContinue = 0;
   } else if (m_bCopyDown) {
     // Both the downloads and the deferred installation must succeed: a file

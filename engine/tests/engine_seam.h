@@ -23,6 +23,10 @@ void WINAPI TessSeamRemoveAgentOnFailure();
 int WINAPI TessSeamIsProxyEnabled();
 int WINAPI TessSeamIsTrustedSource(const char* engineUrl, const char* sourceUrl);
 int WINAPI TessSeamRunUpdate(const char* url, int showProgress);
+// Text `index` (0 title, 1 heading, 2 file-name label, 3 percentage label) of
+// the progress window as the session reads it, copied into `out` (`size`
+// bytes, cut and zero-terminated); returns its full length.
+int WINAPI TessSeamProgressWindowText(int index, char* out, int size);
 // Gives the session a progress window object (without a window when show is 0),
 // as the transfer steps do.
 void WINAPI TessSeamCreateProgressDialog(int showWindow);

@@ -112,6 +112,17 @@ void SeamEngine::CreateProgressDialog(int showWindow) const {
   Bind<decltype(&TessSeamCreateProgressDialog)>("TessSeamCreateProgressDialog")(showWindow);
 }
 
+std::vector<std::string> SeamEngine::ProgressWindowTexts() const {
+  auto fn = Bind<decltype(&TessSeamProgressWindowText)>("TessSeamProgressWindowText");
+  std::vector<std::string> texts;
+  for (int i = 0; i < 4; ++i) {
+    char text[512] = {};
+    fn(i, text, sizeof(text));
+    texts.push_back(text);
+  }
+  return texts;
+}
+
 tess_test::DialogQuery OwnBoxes() {
   tess_test::DialogQuery query;
   query.process_id = GetCurrentProcessId();

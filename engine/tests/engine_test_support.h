@@ -72,6 +72,9 @@ class SeamEngine : public EngineLibrary {
   int IsTrustedSource(const char* engineUrl, const char* sourceUrl) const;
   int RunUpdate(const char* url, int showProgress) const;
   void CreateProgressDialog(int showWindow) const;
+  // The progress window's texts as the session reads them: title, heading,
+  // file-name label, percentage label.
+  std::vector<std::string> ProgressWindowTexts() const;
 };
 
 // The message boxes and dialogs of this process (the engine runs in it).

@@ -64,4 +64,42 @@ TEST(LanguageFile, WarningTextsComeFromTheChosenFile) {
   DeleteFileA(file.c_str());
 }
 
+TEST(LanguageFile, ProgressWindowTextsFollowTheCustomSuffix) {
+  const std::vector<std::string> english = {"[ZOKRA] update service", "Install Update files.", "filename :",
+                                            "processing :"};
+  const char kPlain[] =
+      "[LANGUAGE]\r\nSTR_100=Titel\r\nSTR_101=Kopf\r\nSTR_102=Datei :\r\nSTR_103=Stand :\r\n";
+  const char kSuffixed[] =
+      "[LANGUAGE]\r\nSTR_100=Titel\r\nSTR_101=Kopf\r\nSTR_102=Datei :\r\nSTR_103=Stand :\r\n"
+      "STR_100_ABC=ABC Titel\r\nSTR_101_ABC=ABC Kopf\r\nSTR_102_ABC=ABC Datei\r\nSTR_103_ABC=ABC Stand\r\n";
+  const struct {
+    const char* row;
+    const char* file;    // language file content, null: no file
+    const char* custom;  // Info "Custom", null: not set
+    std::vector<std::string> want;
+  } cases[] = {
+      {"no language file", nullptr, nullptr, english},
+      {"plain keys", kPlain, nullptr, {"Titel", "Kopf", "Datei :", "Stand :"}},
+      {"suffixed keys, Custom in lower case", kSuffixed, "abc", {"ABC Titel", "ABC Kopf", "ABC Datei", "ABC Stand"}},
+      {"Custom without suffixed keys", kPlain, "ABC", english},
+      {"some keys only", "[LANGUAGE]\r\nSTR_101=Kopf\r\n", nullptr,
+       {"[ZOKRA] update service", "Kopf", "filename :", "processing :"}},
+  };
+  const std::string file = engine_test::SystemDir() + "\\tsenglish.lng";
+  LanguageConfig config(engine_test::kAllLanguagesConfig);
+  for (const auto& c : cases) {
+    DeleteFileA(file.c_str());
+    if (c.file) {
+      ASSERT_TRUE(tess_test::WriteFileBytes(file, c.file)) << c.row;
+    }
+    engine_test::ClearInfo();
+    if (c.custom) engine_test::SetInfo({{"Custom", c.custom}});
+    engine_test::SeamEngine engine;
+    ASSERT_TRUE(engine.loaded()) << c.row;
+    EXPECT_EQ(c.want, engine.ProgressWindowTexts()) << c.row;
+  }
+  engine_test::ClearInfo();
+  DeleteFileA(file.c_str());
+}
+
 }  // namespace
