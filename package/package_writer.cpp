@@ -91,11 +91,13 @@ PackStatus PackFile(const char* source, const char* package, const NqkTime* time
   }
   ScopedFile work(nqk::OpenFile(kWorkFileName, NQK_ACCESS_WRITE, NQK_CREATE_ALWAYS));
   if (!work.valid()) return PackStatus::kWorkFileFailed;
-  if (nqk::platform::SameExistingFile(package, kWorkFileName)) {
-    // A package path that names the new work file (another spelling of it).
+  const bool source_is_work = nqk::platform::SameExistingFile(source, kWorkFileName);
+  if (source_is_work || nqk::platform::SameExistingFile(package, kWorkFileName)) {
+    // A path that named no file before now names the new work file: a
+    // missing source, or a package path that is another spelling of it.
     work.Close();
     nqk::DeleteFile(kWorkFileName);
-    return PackStatus::kIsWorkFile;
+    return source_is_work ? PackStatus::kSourceUnreadable : PackStatus::kIsWorkFile;
   }
   ScopedFile in(nqk::OpenFile(source, NQK_ACCESS_READ, NQK_OPEN_EXISTING));
   if (!in.valid()) return PackStatus::kSourceUnreadable;

@@ -190,6 +190,11 @@ TEST_F(PackTest, TheWorkFileIsNeverTheSourceOrThePackage) {
     EXPECT_EQ(NqPackUI(folder_.Join("src.txt").c_str(), ("." + s + "nqc.tmp").c_str()), 0);
     EXPECT_EQ(nqtest::ListFolder(folder_.path()), "src.txt");
   }
+  {
+    SCOPED_TRACE("a missing source named like the work file");
+    EXPECT_EQ(NqPackUI("nqc.tmp", folder_.Join("a.ui").c_str()), 0);
+    EXPECT_EQ(nqtest::ListFolder(folder_.path()), "src.txt");
+  }
 }
 
 TEST_F(PackTest, APackageMayReplaceItsOwnSource) {
