@@ -49,34 +49,34 @@ bool ReadWholeFile(const std::string& path, std::string* bytes) {
 bool ParseFaultRule(const std::string& text, FaultRule* rule, std::string* error) {
   std::size_t eq = text.rfind('=');
   if (eq == std::string::npos || eq == 0 || text[0] != '/') {
-    *error = "a fault is PATH=SPEC with PATH starting with \"/\": " + text;
+    *error = "a fault is PATH=FAULT with PATH starting with \"/\": " + text;
     return false;
   }
   FaultRule r;
   r.path = text.substr(0, eq);
-  const std::vector<std::string> spec = Split(text.substr(eq + 1), ':');
-  const std::string& kind = spec[0];
+  const std::vector<std::string> parts = Split(text.substr(eq + 1), ':');
+  const std::string& kind = parts[0];
   unsigned long long a = 0, b = 0;
-  if (spec.size() == 1 && ParseNumber(kind, 599, &a) && a >= 100) {
+  if (parts.size() == 1 && ParseNumber(kind, 599, &a) && a >= 100) {
     r.status = static_cast<int>(a);
-  } else if (kind == "truncate" && spec.size() == 1) {
+  } else if (kind == "truncate" && parts.size() == 1) {
     r.fault.kind = tess_http::Fault::kTruncatedBody;
     r.truncate_half = true;
-  } else if (kind == "truncate" && spec.size() == 2 && ParseNumber(spec[1], 1ull << 40, &a)) {
+  } else if (kind == "truncate" && parts.size() == 2 && ParseNumber(parts[1], 1ull << 40, &a)) {
     r.fault.kind = tess_http::Fault::kTruncatedBody;
     r.fault.bytes = static_cast<std::size_t>(a);
-  } else if (kind == "slow" && spec.size() == 1) {
+  } else if (kind == "slow" && parts.size() == 1) {
     r.fault.kind = tess_http::Fault::kSlowBody;
     r.fault.chunk = 256;
     r.fault.delay_ms = 100;
-  } else if (kind == "slow" && spec.size() == 3 && ParseNumber(spec[1], 1ull << 30, &a) && a > 0 &&
-             ParseNumber(spec[2], 60000, &b)) {
+  } else if (kind == "slow" && parts.size() == 3 && ParseNumber(parts[1], 1ull << 30, &a) && a > 0 &&
+             ParseNumber(parts[2], 60000, &b)) {
     r.fault.kind = tess_http::Fault::kSlowBody;
     r.fault.chunk = static_cast<std::size_t>(a);
     r.fault.delay_ms = static_cast<int>(b);
-  } else if (kind == "reset" && spec.size() == 1) {
+  } else if (kind == "reset" && parts.size() == 1) {
     r.fault.kind = tess_http::Fault::kReset;
-  } else if (kind == "reset" && spec.size() == 2 && ParseNumber(spec[1], 1ull << 40, &a)) {
+  } else if (kind == "reset" && parts.size() == 2 && ParseNumber(parts[1], 1ull << 40, &a)) {
     r.fault.kind = tess_http::Fault::kReset;
     r.fault.send_head = true;
     r.fault.bytes = static_cast<std::size_t>(a);

@@ -8,7 +8,7 @@
 
 namespace tess_httpserver {
 
-// A fault on one request path, as given on the command line ("PATH=SPEC").
+// A fault on one request path, as given on the command line ("PATH=FAULT").
 struct FaultRule {
   std::string path;        // request path, matched exactly (query ignored)
   int status = 0;          // "404", "500", ...: answer this status; 0 when a transport fault
@@ -16,7 +16,7 @@ struct FaultRule {
   bool truncate_half = false;  // "truncate" without N: half of the body
 };
 
-// Parses "PATH=SPEC". SPEC is a status code 100..599, "truncate", "truncate:N",
+// Parses "PATH=FAULT". FAULT is a status code 100..599, "truncate", "truncate:N",
 // "slow", "slow:CHUNK:MS", "reset" or "reset:N". False with *error on bad input.
 bool ParseFaultRule(const std::string& text, FaultRule* rule, std::string* error);
 

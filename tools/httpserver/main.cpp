@@ -20,7 +20,7 @@ std::atomic<bool> g_stop{false};
 extern "C" void OnSignal(int) { g_stop = true; }
 
 const char kUsage[] =
-    "usage: httpserver [--root DIR] [--port N] [--fault PATH=SPEC]... [--quiet]\n"
+    "usage: httpserver [--root DIR] [--port N] [--fault PATH=FAULT]... [--quiet]\n"
     "\n"
     "Serves the files of DIR (default: the current folder) on http://127.0.0.1:PORT\n"
     "until interrupted (Ctrl+C). The first line on standard output is the base URL,\n"
@@ -28,7 +28,7 @@ const char kUsage[] =
     "\n"
     "  --root DIR         folder to serve; \"..\" and backslashes in requests are refused\n"
     "  --port N           port to listen on; 0 (default) picks a free one\n"
-    "  --fault PATH=SPEC  answer requests for PATH (exact, query ignored) with a fault:\n"
+    "  --fault PATH=FAULT  answer requests for PATH (exact, query ignored) with a fault:\n"
     "                       404, 500, ...     that status\n"
     "                       truncate[:N]      announce the full length, send N bytes\n"
     "                                         (default: half), then close\n"
