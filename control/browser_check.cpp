@@ -3,8 +3,8 @@
 #include <string>
 
 #include "browser_version.h"
-#include "proc_address.h"
 #include "scoped_handle.h"
+#include "windows_version.h"
 
 namespace tess::control {
 
@@ -12,18 +12,6 @@ namespace {
 
 constexpr const char kBrowserKey[] = "SOFTWARE\\Microsoft\\Internet Explorer";
 constexpr DWORD kVersionBufferBytes = 20;
-
-// Windows 2000 and later (major version 5 or more), or Windows Me (minor 90).
-bool HasUILanguageApi() {
-  OSVERSIONINFOEXA extended = {};
-  extended.dwOSVersionInfoSize = sizeof extended;  // 156
-  if (GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&extended)))
-    return extended.dwMajorVersion >= 5 || extended.dwMinorVersion == 90;
-  OSVERSIONINFOA basic = {};
-  basic.dwOSVersionInfoSize = sizeof basic;  // 148
-  if (!GetVersionExA(&basic)) return false;
-  return basic.dwMajorVersion >= 5 || basic.dwMinorVersion == 90;
-}
 
 }  // namespace
 
@@ -40,14 +28,7 @@ int ReadBrowserVersionIndex() {
   return BrowserVersionIndex(version);
 }
 
-bool SystemLanguageIsKorean() {
-  ScopedLibrary kernel(LoadLibraryA("KERNEL32.DLL"));
-  if (!kernel) return false;
-  using LanguageFn = LANGID(WINAPI*)();
-  const char* name = HasUILanguageApi() ? "GetSystemDefaultUILanguage" : "GetSystemDefaultLangID";
-  auto language = ProcAddress<LanguageFn>(kernel.get(), name);
-  return language && IsKoreanLanguage(language());
-}
+bool SystemLanguageIsKorean() { return IsKoreanLanguage(SystemDefaultLanguage()); }
 
 bool CheckBrowserPrerequisite(HWND owner) {
   if (BrowserVersionPasses(ReadBrowserVersionIndex())) return true;

@@ -9,7 +9,7 @@ if(TARGET control_settings)
     ${CMAKE_CURRENT_LIST_DIR}/install_sequence.cpp
   )
   target_include_directories(control_launch PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-  target_link_libraries(control_launch PUBLIC control_settings suite_launch framework user32 shell32)
+  target_link_libraries(control_launch PUBLIC control_settings suite framework user32 shell32)
 
   if(TESS_BUILD_TESTS)
     include(${CMAKE_CURRENT_LIST_DIR}/tests/launch_tests.cmake)

@@ -16,7 +16,7 @@ add_library(control_settings STATIC
   ${CMAKE_CURRENT_LIST_DIR}/wide_text.cpp
 )
 target_include_directories(control_settings PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(control_settings PUBLIC framework ole32 oleaut32 uuid advapi32 kernel32)
+target_link_libraries(control_settings PUBLIC suite framework ole32 oleaut32 uuid advapi32 kernel32)
 
 if(TESS_BUILD_TESTS)
   set(_control_settings_tests ${CMAKE_CURRENT_LIST_DIR}/tests)

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "path_rules.h"
 #include "registry_text.h"
 #include "scoped_handle.h"
 #include "settings_text.h"
@@ -22,7 +23,7 @@ std::string StoredText(const PropertyInfo& row, std::string text) {
 
 void WriteParameterFile(const PropertyValues& values, const std::string& install_dir) {
   // An empty directory would put the file at the root of the current drive.
-  if (!IsAbsoluteDirectory(install_dir)) return;
+  if (!IsAbsoluteWindowsPath(install_dir)) return;
   const std::string path = ParameterFilePath(install_dir);
   DeleteFileA(ObsoleteParameterFilePath(install_dir).c_str());
   DeleteFileA(path.c_str());

@@ -24,7 +24,7 @@ void WriteInfoRecord(const PropertySet& set, const std::string& install_dir);
 // Deletes "tssetup.ini" and "tssetup.dll" in `install_dir`, creates an empty
 // "tssetup.dll" and writes the 53 keys into its section "PARAM". The directory
 // is never created: when it is missing nothing is written. Nothing is written
-// either when `install_dir` is empty or relative (see IsAbsoluteDirectory).
+// either when `install_dir` is empty or relative (see IsAbsoluteWindowsPath).
 // A value keeps its text up to its first line break (see ProfileLineValue).
 void WriteParameterFile(const PropertyValues& values, const std::string& install_dir);
 

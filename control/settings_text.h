@@ -12,12 +12,6 @@ std::string ParameterFilePath(const std::string& install_dir);
 // "<dir>\tssetup.ini": its predecessor, deleted whenever the file is written.
 std::string ObsoleteParameterFilePath(const std::string& install_dir);
 
-// True for a directory given from a drive root ("C:\...") or as a UNC path
-// ("\\server\share..."): the only install directories the stores are written
-// into. An empty or relative text would send the files to the current drive's
-// root or the current directory.
-bool IsAbsoluteDirectory(const std::string& dir);
-
 // A setting's text as it can stand on one profile line: cut at the first line
 // break, so a value cannot add lines, keys or sections of its own to the file.
 // A profile reader would see no more of it than this anyway.

@@ -4,20 +4,13 @@
 #include <shellapi.h>
 
 #include "down_engine_app.h"
+#include "path_rules.h"
 #include "scoped_handle.h"
 
 namespace {
 
 bool HasWildCards(const std::string& path) { return path.find_first_of("*?") != std::string::npos; }
 
-// "X:\something" or "\\server\share..." : a path that does not depend on the
-// current drive or folder.
-bool IsFullPath(const std::string& path) {
-  const bool drive = path.size() > 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
-                     path[1] == ':' && path[2] == '\\';
-  const bool unc = path.size() > 2 && path[0] == '\\' && path[1] == '\\' && path[2] != '\\';
-  return drive || unc;
-}
 
 }  // namespace
 
@@ -38,7 +31,7 @@ void RecordPendingMove(CDownEngineApp&, const std::string&, const std::string&) 
 int UnpackSkinArchive(CDownEngineApp&, const std::string&, const std::string&) { return 0; }
 
 int RemoveWorkDirectory(const std::string& workDir) {
-  if (!IsFullPath(workDir) || HasWildCards(workDir)) return 1;
+  if (!tess::IsAbsoluteWindowsPath(workDir) || HasWildCards(workDir)) return 1;
   // The shell wants a list of paths ending with an empty one.
   std::string from = workDir;
   from.push_back('\0');

@@ -7,12 +7,7 @@
 #include "debug_output.h"
 #include "down_engine_app.h"
 #include "language_names.h"
-#include "plugin_binding.h"
-#include "proc_address.h"
-#include "scoped_handle.h"
-
-static_assert(sizeof(OSVERSIONINFOEXA) == 156, "the extended version structure is 156 bytes");
-static_assert(sizeof(OSVERSIONINFOA) == 148, "the plain version structure is 148 bytes");
+#include "windows_version.h"
 
 void ChooseLanguageFile(CDownEngineApp& app) {
   char systemDir[MAX_PATH] = {};
@@ -24,30 +19,7 @@ void ChooseLanguageFile(CDownEngineApp& app) {
   tess::DebugLine("[QTESS]LanFile= " + app.m_sLanFile);
 }
 
-std::string SystemLanguageName() {
-  LANGID id = 0;
-  tess::ScopedLibrary kernel(LoadLibraryA("KERNEL32.DLL"));
-  if (!kernel) {
-    id = GetSystemDefaultLangID();
-  } else {
-    const char* query = IsNewStyleWindows() ? "GetSystemDefaultUILanguage" : "GetSystemDefaultLangID";
-    g_packer.LanguageQuery = tess::ProcAddress<LanguageQueryFn>(kernel.get(), query);
-    id = g_packer.LanguageQuery ? g_packer.LanguageQuery() : GetSystemDefaultLangID();
-  }
-  return MessageLanguageName(id);
-}
-
-int IsNewStyleWindows() {
-  OSVERSIONINFOEXA info = {};
-  info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOEXA);
-  if (!GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&info))) {
-    // Systems before the extended structure only accept the plain one.
-    info = OSVERSIONINFOEXA();
-    info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOA);
-    if (!GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&info))) return 0;
-  }
-  return info.dwMajorVersion >= 5 || info.dwMinorVersion == 90 ? 1 : 0;
-}
+std::string SystemLanguageName() { return MessageLanguageName(tess::SystemDefaultLanguage()); }
 
 std::string LookUpMessage(const char* section, const char* id, const char* builtIn, const std::string& table,
                           unsigned bufferChars) {

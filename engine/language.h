@@ -62,10 +62,6 @@ void ChooseLanguageFile(CDownEngineApp& app);
 // Windows and the system default language otherwise.
 std::string SystemLanguageName();
 
-// 1 when the system reports major version 5 or later, or minor version 90
-// (4.90); else 0.
-int IsNewStyleWindows();
-
 // The text of `id` in `section` of the INI-style file `table`, `builtIn` when
 // there is none; at most bufferChars - 1 characters.
 std::string LookUpMessage(const char* section, const char* id, const char* builtIn, const std::string& table,

@@ -20,8 +20,6 @@ using NqUnpackUIFileNameFn = const char* (*)(const char* package);
 using NqUnpackUIFileSizeFn = uint32_t (*)(const char* package);
 using NqMakeCRC32Fn = uint32_t (*)(const char* path);
 using GetNqcVersionFn = const char* (*)();
-// The system language query bound from KERNEL32.DLL by the language choice.
-using LanguageQueryFn = LANGID(WINAPI*)();
 // The unzip plug-in's export: 0 when the archive was unpacked.
 using UnzipFn = int (*)(const char* archive, const char* destination);
 
@@ -34,7 +32,6 @@ struct PackerFunctionTable {
   NqUnpackUIFileSizeFn NqUnpackUI_FileSize = nullptr;
   NqMakeCRC32Fn NqMakeCRC32 = nullptr;
   GetNqcVersionFn GetNqcVersion = nullptr;
-  LanguageQueryFn LanguageQuery = nullptr;
 };
 extern PackerFunctionTable g_packer;
 

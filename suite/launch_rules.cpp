@@ -1,5 +1,7 @@
 #include "launch_rules.h"
 
+#include "path_rules.h"
+
 namespace tess {
 
 bool CommandLineHasLaunchSwitch(const std::string& command_line, const std::string& expected_switch) {
@@ -10,14 +12,6 @@ bool CommandLineHasLaunchSwitch(const std::string& command_line, const std::stri
   return UpperAscii(command_line.substr(at, expected_switch.size())) == expected_switch;
 }
 
-bool IsAbsoluteWindowsPath(const std::string& path) {
-  if (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) {
-    const char d = path[0];
-    return (d >= 'A' && d <= 'Z') || (d >= 'a' && d <= 'z');
-  }
-  return path.size() >= 3 && path[0] == '\\' && path[1] == '\\' && path[2] != '\\';
-}
-
 std::string MakerFolderFor(const std::string& program_files) {
   if (!IsAbsoluteWindowsPath(program_files)) return "";
   return program_files + "\\" + kMakerFolder;
@@ -26,6 +20,18 @@ std::string MakerFolderFor(const std::string& program_files) {
 std::string InstallDirFor(const std::string& program_files) {
   const std::string maker = MakerFolderFor(program_files);
   return maker.empty() ? maker : maker + "\\" + kProductFolder;
+}
+
+std::string NormalizeLaunchKey(const std::string& setting) {
+  if (setting.size() != 6) return "";
+  std::string key;
+  for (char c : setting) {
+    // ASCII only: the key travels on command lines in any code page.
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return "";
+    key += c;
+  }
+  return key;
 }
 
 std::string UpperAscii(std::string text) {

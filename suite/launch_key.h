@@ -25,8 +25,4 @@ std::string LaunchKey();
 // The switch as it is passed to a program: "/K:" and the key, nine characters.
 std::string LaunchSwitch();
 
-// The setting's text turned into a key: upper-cased when it is exactly six
-// letters or digits, else "" (not a key). No Windows call; exposed for tests.
-std::string NormalizeLaunchKey(const std::string& setting);
-
 }  // namespace tess

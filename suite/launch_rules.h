@@ -17,10 +17,6 @@ constexpr const char kProductFolder[] = "Tessarin Suite VT";
 // matches; all else on the line is ignored.
 bool CommandLineHasLaunchSwitch(const std::string& command_line, const std::string& expected_switch);
 
-// True for a path that names its drive or share: "X:\..." or "\\server\...".
-// Anything else would be resolved against the current drive or folder.
-bool IsAbsoluteWindowsPath(const std::string& path);
-
 // "<program_files>\ZOKRA", or "" when `program_files` is not an absolute path
 // (missing, empty or relative): the suite must never be placed at the root of
 // whatever drive is current, nor below the current folder.
@@ -28,6 +24,10 @@ std::string MakerFolderFor(const std::string& program_files);
 
 // "<program_files>\ZOKRA\Tessarin Suite VT", or "" as MakerFolderFor.
 std::string InstallDirFor(const std::string& program_files);
+
+// The launch-key setting's text turned into a key: upper-cased when it is
+// exactly six letters or digits, else "" (not a key).
+std::string NormalizeLaunchKey(const std::string& setting);
 
 // ASCII upper-casing, as settings are compared ("true" -> "TRUE").
 std::string UpperAscii(std::string text);
