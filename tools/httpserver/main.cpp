@@ -1,6 +1,6 @@
 // httpserver: serves one folder over HTTP/1.1 on 127.0.0.1, with faults on
 // chosen paths, for trying the system by hand and for the demo. The server is
-// the one the Windows tests use (tests/harness/http_server.h).
+// the one the Windows tests use (http_server.h).
 #include <atomic>
 #include <csignal>
 #include <cstdio>

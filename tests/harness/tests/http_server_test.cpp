@@ -2,7 +2,8 @@
 // URLDownloadToFileA (urlmon) and WinINet under Wine, each fault in turn.
 //
 // What Wine 8 does here (observed on this machine; Windows may differ, and
-// the engine must not rely on the Wine answer being right):
+// the engine must not rely on the Wine answer being right; the answers that
+// report a failed transfer as a success are pinned in WhereWineIsNotWindows):
 //   - URLDownloadToFileA returns S_OK for HTTP 404 and 500 and writes the
 //     server's error page into the file.
 //   - URLDownloadToFileA returns S_OK for a truncated body (Content-Length
@@ -140,14 +141,14 @@ class InetSession {
   ScopedInternet h_;
 };
 
-class HttpServerWineTest : public ::testing::Test {
+class HttpServerClientTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(server_.ok()) << server_.error(); }
   HttpServer server_;
   tess_test::TempDir dir_{"tess-http"};
 };
 
-TEST_F(HttpServerWineTest, UrlDownloadToFileMeetsEachFault) {
+TEST_F(HttpServerClientTest, UrlDownloadToFileMeetsEachFault) {
   const struct {
     const char* name;
     Response response;
@@ -156,11 +157,6 @@ TEST_F(HttpServerWineTest, UrlDownloadToFileMeetsEachFault) {
     std::string want_bytes;
   } cases[] = {
       {"200", Response::Ok(kBody), S_OK, true, kBody},
-      // Wine: S_OK for 404 and 500; the error page lands in the file.
-      {"404", Response::Status(404), S_OK, true, "404 Not Found\n"},
-      {"500", Response::Status(500), S_OK, true, "500 Internal Server Error\n"},
-      // Wine: S_OK for a truncated body; the file holds what arrived.
-      {"truncated", Response::Ok(kBody).Truncated(1000), S_OK, true, kBody.substr(0, 1000)},
       {"slow", Response::Ok(kBody).Slow(500, 30), S_OK, true, kBody},
       {"reset", Response::Ok(kBody).ResetBeforeResponse(), INET_E_DOWNLOAD_FAILURE, false, ""},
       // Response::ResetAfter is left out on purpose: Wine's URLDownloadToFileA
@@ -168,14 +164,15 @@ TEST_F(HttpServerWineTest, UrlDownloadToFileMeetsEachFault) {
   };
   int n = 0;
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     const std::string path = "/case" + std::to_string(++n) + ".ui";
     server_.Expect(path, c.response);
     const std::string file = dir_.Join("case" + std::to_string(n));
     HRESULT hr = Download(server_.base_url() + path, file);
-    EXPECT_EQ(c.want_hr, hr) << c.name << ": got 0x" << std::hex << static_cast<unsigned long>(hr);
-    EXPECT_EQ(c.want_file, tess_test::FileExists(file)) << c.name;
+    EXPECT_EQ(c.want_hr, hr) << "got 0x" << std::hex << static_cast<unsigned long>(hr);
+    EXPECT_EQ(c.want_file, tess_test::FileExists(file));
     if (c.want_file) {
-      EXPECT_EQ(c.want_bytes, tess_test::ReadFileBytes(file)) << c.name;
+      EXPECT_EQ(c.want_bytes, tess_test::ReadFileBytes(file));
     }
   }
   server_.VerifyRequests();
@@ -188,7 +185,7 @@ TEST_F(HttpServerWineTest, UrlDownloadToFileMeetsEachFault) {
   EXPECT_FALSE(requests[0].HeaderValue("User-Agent").empty());
 }
 
-TEST_F(HttpServerWineTest, UrlDownloadToFileWithoutServerOrTargetFolder) {
+TEST_F(HttpServerClientTest, UrlDownloadToFileWithoutServer) {
   std::string closed_url;
   {
     HttpServer gone;
@@ -198,21 +195,63 @@ TEST_F(HttpServerWineTest, UrlDownloadToFileWithoutServerOrTargetFolder) {
   const std::string file = dir_.Join("unreachable");
   EXPECT_EQ(INET_E_DOWNLOAD_FAILURE, Download(closed_url, file));
   EXPECT_FALSE(tess_test::FileExists(file));
+}
 
+// Where Wine's download service reports a failed transfer as a success. Each
+// case holds only on Wine, which is why the engine judges the HTTP status and
+// the length itself; on Windows the case is skipped with the reason shown.
+class WhereWineIsNotWindows : public HttpServerClientTest {
+ protected:
+  void SetUp() override {
+    HttpServerClientTest::SetUp();
+    if (!tess_test::RunningOnWine()) GTEST_SKIP() << "Wine-only answers of URLDownloadToFileA and WinINet";
+  }
+};
+
+TEST_F(WhereWineIsNotWindows, UrlDownloadToFileSucceedsOnErrorStatusAndShortBody) {
+  const struct {
+    const char* name;
+    Response response;
+    std::string want_bytes;  // what lands in the file
+  } cases[] = {
+      {"404", Response::Status(404), "404 Not Found\n"},
+      {"500", Response::Status(500), "500 Internal Server Error\n"},
+      {"truncated", Response::Ok(kBody).Truncated(1000), kBody.substr(0, 1000)},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = "/quirk" + std::to_string(++n) + ".ui";
+    server_.Expect(path, c.response);
+    const std::string file = dir_.Join("quirk" + std::to_string(n));
+    EXPECT_EQ(S_OK, Download(server_.base_url() + path, file));
+    EXPECT_EQ(c.want_bytes, tess_test::ReadFileBytes(file));
+  }
+  server_.VerifyRequests();
+}
+
+TEST_F(WhereWineIsNotWindows, UrlDownloadToFileSucceedsWithoutTargetFolder) {
   server_.Expect("/nofolder.ui", Response::Ok("body"));
   const std::string nowhere = dir_.Join("no such folder\\file");
-  HRESULT hr = Download(server_.base_url() + "/nofolder.ui", nowhere);
-  if (tess_test::RunningOnWine()) {
-    // Wine: success reported, nothing written.
-    EXPECT_EQ(S_OK, hr);
-  } else {
-    EXPECT_TRUE(FAILED(hr)) << std::hex << static_cast<unsigned long>(hr);
-  }
+  // Windows fails the call; Wine reports success and writes nothing.
+  EXPECT_EQ(S_OK, Download(server_.base_url() + "/nofolder.ui", nowhere));
   EXPECT_FALSE(tess_test::FileExists(nowhere));
   server_.VerifyRequests();
 }
 
-TEST_F(HttpServerWineTest, UrlDownloadToFileAsksTheServerAgainForTheSameUrl) {
+TEST_F(WhereWineIsNotWindows, WinInetReadsAShortBodyAsANormalEnd) {
+  server_.Expect("/short", Response::Ok(kBody).Truncated(1000));
+  InetSession session;
+  ASSERT_TRUE(session.get());
+  InetResult r = InetGet(session.get(), server_.base_url() + "/short");
+  EXPECT_TRUE(r.opened);
+  EXPECT_EQ(200u, r.status);
+  EXPECT_TRUE(r.read_ok);
+  EXPECT_EQ(kBody.substr(0, 1000), r.body);
+  server_.VerifyRequests();
+}
+
+TEST_F(HttpServerClientTest, UrlDownloadToFileAsksTheServerAgainForTheSameUrl) {
   server_.ExpectRepeatedly("/again.ui", Response::Ok("fresh"));
   const std::string url = server_.base_url() + "/again.ui";
   for (int i = 0; i < 2; ++i)  // no DeleteUrlCacheEntryA in between
@@ -221,7 +260,7 @@ TEST_F(HttpServerWineTest, UrlDownloadToFileAsksTheServerAgainForTheSameUrl) {
   server_.VerifyRequests();
 }
 
-TEST_F(HttpServerWineTest, ProgressCallbackSeesTheTransferInBytes) {
+TEST_F(HttpServerClientTest, ProgressCallbackSeesTheTransferInBytes) {
   const struct {
     const char* name;
     Response response;
@@ -248,7 +287,7 @@ TEST_F(HttpServerWineTest, ProgressCallbackSeesTheTransferInBytes) {
   server_.VerifyRequests();
 }
 
-TEST_F(HttpServerWineTest, ProgressCallbackCanAbortTheTransfer) {
+TEST_F(HttpServerClientTest, ProgressCallbackCanAbortTheTransfer) {
   server_.Allow("/abort.ui", Response::Ok(kBody).Slow(500, 30));
   ProgressRecorder aborter(true);
   HRESULT hr = Download(server_.base_url() + "/abort.ui", dir_.Join("abort"), &aborter);
@@ -257,7 +296,7 @@ TEST_F(HttpServerWineTest, ProgressCallbackCanAbortTheTransfer) {
   EXPECT_NE(kBody, tess_test::ReadFileBytes(dir_.Join("abort")));
 }
 
-TEST_F(HttpServerWineTest, WinInetMeetsEachFault) {
+TEST_F(HttpServerClientTest, WinInetMeetsEachFault) {
   const struct {
     const char* name;
     Response response;
@@ -271,9 +310,6 @@ TEST_F(HttpServerWineTest, WinInetMeetsEachFault) {
       {"200", Response::Ok(kBody), true, 0, 200, true, 0, kBody},
       {"404", Response::Status(404), true, 0, 404, true, 0, "404 Not Found\n"},
       {"500", Response::Status(500), true, 0, 500, true, 0, "500 Internal Server Error\n"},
-      // Wine: the short body reads as a normal end.
-      {"truncated", Response::Ok(kBody).Truncated(1000), true, 0, 200, true, 0,
-       kBody.substr(0, 1000)},
       {"slow", Response::Ok(kBody).Slow(500, 30), true, 0, 200, true, 0, kBody},
       {"reset before response", Response::Ok(kBody).ResetBeforeResponse(), false,
        ERROR_INTERNET_CONNECTION_ABORTED, 0, false, 0, ""},
@@ -284,6 +320,7 @@ TEST_F(HttpServerWineTest, WinInetMeetsEachFault) {
   ASSERT_TRUE(session.get());
   int n = 0;
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     const std::string path = "/inet" + std::to_string(++n);
     server_.Expect(path, c.response);
     InetResult r = InetGet(session.get(), server_.base_url() + path);
@@ -301,7 +338,7 @@ TEST_F(HttpServerWineTest, WinInetMeetsEachFault) {
   server_.VerifyRequests();
 }
 
-TEST_F(HttpServerWineTest, WinInetKeepsTheConnectionAlive) {
+TEST_F(HttpServerClientTest, WinInetKeepsTheConnectionAlive) {
   server_.ExpectRepeatedly("/k", Response::Ok("keep"));
   InetSession session;
   for (int i = 0; i < 3; ++i) EXPECT_EQ("keep", InetGet(session.get(), server_.base_url() + "/k").body);
@@ -313,7 +350,7 @@ TEST_F(HttpServerWineTest, WinInetKeepsTheConnectionAlive) {
   server_.VerifyRequests();
 }
 
-TEST_F(HttpServerWineTest, ServesSeveralClientsAtOnce) {
+TEST_F(HttpServerClientTest, ServesSeveralClientsAtOnce) {
   const int kClients = 3;
   server_.ExpectRepeatedly("/busy", Response::Ok(kBody).Slow(300, 30));
   std::atomic<int> good{0};
@@ -331,7 +368,7 @@ TEST_F(HttpServerWineTest, ServesSeveralClientsAtOnce) {
   server_.VerifyRequests();
 }
 
-TEST_F(HttpServerWineTest, VerifyRequestsCatchesWhatTheClientGotWrong) {
+TEST_F(HttpServerClientTest, VerifyRequestsCatchesWhatTheClientGotWrong) {
   server_.Expect("/PACK/tsman.ui", Response::Ok("manifest"));
   // The client asks for the wrong name, and never for the right one.
   EXPECT_EQ(S_OK, Download(server_.base_url() + "/PACK/tsman.cfg", dir_.Join("m")));
