@@ -1,0 +1,175 @@
+// The selection rule: which manifest lines an installation needs, by digit
+// class against the feature flags, by language, by policy value and by type.
+#include <gtest/gtest.h>
+
+#include "file_selection.h"
+
+namespace {
+
+constexpr unsigned kEnglish = 0x0409, kKorean = 0x0412, kSpanish = 0x0C0A, kPortuguese = 0x0416,
+                   kFrench = 0x040C, kGerman = 0x0407;
+
+bool g_proxy = false;
+int g_proxyAsked = 0;
+bool Proxy() {
+  ++g_proxyAsked;
+  return g_proxy;
+}
+
+ManifestLine Line(const char* category, const char* value = "-", const char* target = "f.dll") {
+  ManifestLine line;
+  line.packageName = "f.ui";
+  line.targetName = target;
+  line.expectedCrc = "00000000";
+  line.destType = "1";
+  line.value = value;
+  line.category = category;
+  line.size = "1";
+  return line;
+}
+
+SelectionSettings Flags(const char* on) {
+  SelectionSettings s;
+  const std::string set = on;
+  s.keyboard = set.find('K') != std::string::npos;
+  s.process = set.find('R') != std::string::npos;
+  s.boip = set.find('B') != std::string::npos;
+  s.patch = set.find('P') != std::string::npos;
+  s.service = set.find('S') != std::string::npos;
+  s.mouse = set.find('M') != std::string::npos;
+  s.noFeature = !s.boip && !s.process && !s.patch && !s.service;
+  return s;
+}
+
+TEST(FileSelection, DigitClassesFollowTheFeatureFlags) {
+  // Flags: K keyboard, R process, B BOIP, P patch, S service, M mouse.
+  const struct {
+    const char* category;
+    const char* flags;
+    bool want;
+  } cases[] = {
+      {"0", "", true},    {"1", "", false},   {"1", "KM", false},  // keyboard and mouse do not count
+      {"1", "B", true},   {"1", "R", true},   {"1", "P", true},    {"1", "S", true},
+      {"2", "K", true},   {"2", "M", false},  {"3", "R", true},    {"3", "", false},
+      {"4", "B", true},   {"5", "P", true},   {"6", "S", true},    {"7", "S", true},
+      {"7", "P", false},  {"8", "M", true},   {"8", "K", false},   {"9", "M", true},
+      {"9", "K", true},   {"9", "", false},   {"10", "KRBPSM", false}, {"x", "KRBPSM", false},
+      {"", "KRBPSM", false}, {"usb", "KRBPSM", false},  // names are exact
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("category ") + c.category + ", flags " + c.flags);
+    EXPECT_EQ(c.want, IsLineSelected(Line(c.category), Flags(c.flags), kEnglish, Proxy, SelectionPurpose::kUpdate));
+  }
+}
+
+TEST(FileSelection, LanguageAndBulletinLines) {
+  const struct {
+    const char* category;
+    const char* value;
+    const char* flags;
+    const char* lan;
+    unsigned language;
+    bool want;
+  } cases[] = {
+      {"Language", "English", "", "", kEnglish, true},
+      {"Language", "English", "", "", kFrench, true},  // any other language reads as English
+      {"Language", "Korean", "", "", kKorean, true},
+      {"Language", "korean", "", "", kKorean, false},  // case-sensitive
+      {"Language", "German", "", "", kGerman, true},
+      {"Language", "Spanish", "", "", kSpanish, true},
+      {"Language", "Portuguese", "", "", kPortuguese, true},
+      {"Bulletin", "Spanish", "P", "", kSpanish, false},  // bulletins of Spanish systems are English
+      {"Bulletin", "English", "P", "", kSpanish, true},
+      {"Bulletin", "English", "P", "", kPortuguese, true},
+      {"Bulletin", "Korean", "P", "", kKorean, true},
+      {"Bulletin", "Korean", "", "", kKorean, false},  // flag off
+      // "Lan" replaces the system language, exactly.
+      {"Language", "Japanese", "", "Japanese", kKorean, true},
+      {"Language", "Korean", "", "Japanese", kKorean, false},
+      {"Language", "japanese", "", "Japanese", kEnglish, false},
+      {"Bulletin", "Japanese", "P", "Japanese", kSpanish, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.category) + " " + c.value + ", Lan [" + c.lan + "], language " +
+                 std::to_string(c.language));
+    SelectionSettings s = Flags(c.flags);
+    s.lan = c.lan;
+    EXPECT_EQ(c.want, IsLineSelected(Line(c.category, c.value), s, c.language, Proxy, SelectionPurpose::kUpdate));
+  }
+}
+
+TEST(FileSelection, PolicyTypeAndProxyLines) {
+  SelectionSettings s = Flags("B");
+  s.defaultAllow = "TRUE";
+  s.policyIP = "10.0.0.1";
+  s.policyPort = "8080";
+  const struct {
+    const char* category;
+    const char* value;
+    bool boip;
+    bool want;
+  } cases[] = {
+      {"DefaultAllow", "true", true, true},  {"DefaultAllow", "FALSE", true, false},
+      {"DefaultAllow", "TRUE", false, false}, {"PolicyIP", "10.0.0.1", true, true},
+      {"PolicyIP", "10.0.0.2", true, false},  {"PolicyPort", "8080", true, true},
+      {"PolicyPort", "8080", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.category) + " " + c.value + (c.boip ? " with BOIP" : " without BOIP"));
+    SelectionSettings settings = s;
+    settings.boip = c.boip;
+    EXPECT_EQ(c.want, IsLineSelected(Line(c.category, c.value), settings, kEnglish, Proxy, SelectionPurpose::kUpdate));
+  }
+
+  const struct {
+    const char* type;
+    bool want;
+  } types[] = {{"USB", true}, {"USB1", false}, {"", false}};
+  for (const auto& t : types) {
+    SCOPED_TRACE(std::string("Type ") + t.type);
+    SelectionSettings settings;
+    settings.type = t.type;
+    EXPECT_EQ(t.want, IsLineSelected(Line("USB"), settings, kEnglish, Proxy, SelectionPurpose::kUpdate));
+  }
+
+  // The proxy is asked only for MSSECURITY lines with the patch flag.
+  g_proxyAsked = 0;
+  for (bool proxy : {false, true}) {
+    g_proxy = proxy;
+    EXPECT_EQ(proxy, IsLineSelected(Line("MSSECURITY"), Flags("P"), kEnglish, Proxy, SelectionPurpose::kUpdate));
+    EXPECT_FALSE(IsLineSelected(Line("MSSECURITY"), Flags(""), kEnglish, Proxy, SelectionPurpose::kUpdate));
+  }
+  EXPECT_EQ(2, g_proxyAsked);
+  g_proxyAsked = 0;
+  EXPECT_TRUE(IsLineSelected(Line("0"), Flags("P"), kEnglish, Proxy, SelectionPurpose::kUpdate));
+  EXPECT_EQ(0, g_proxyAsked);
+}
+
+TEST(FileSelection, TheUpdaterLineFollowsTheUpdateTypeWhenUpdating) {
+  const struct {
+    const char* category;
+    const char* updateType;
+    SelectionPurpose purpose;
+    bool want;
+  } cases[] = {
+      {"0", "1", SelectionPurpose::kUpdate, true},   {"0", "", SelectionPurpose::kUpdate, false},
+      {"0", "01", SelectionPurpose::kUpdate, false}, {"x", "1", SelectionPurpose::kUpdate, true},
+      {"3", "1", SelectionPurpose::kUpdate, true},   // the flag does not matter
+      // The check-only query takes the line by its category.
+      {"0", "", SelectionPurpose::kCheck, true},     {"3", "1", SelectionPurpose::kCheck, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("category ") + c.category + ", UpdateType [" + c.updateType + "]" +
+                 (c.purpose == SelectionPurpose::kCheck ? " (check)" : ""));
+    SelectionSettings s;
+    s.noFeature = true;
+    s.updateType = c.updateType;
+    EXPECT_EQ(c.want, IsLineSelected(Line(c.category, "-", "Tsrenew.exe"), s, kEnglish, Proxy, c.purpose));
+  }
+  // Only the exact name.
+  SelectionSettings s;
+  s.updateType = "1";
+  EXPECT_FALSE(IsLineSelected(Line("x", "-", "tsrenew.exe"), s, kEnglish, Proxy, SelectionPurpose::kUpdate));
+}
+
+}  // namespace
