@@ -4,42 +4,21 @@
 
 #include <new>
 
+#include "agent_launch.h"
 #include "debug_output.h"
 #include "engine_call.h"
+#include "keeper.h"
 #include "launch_key.h"
 #include "launch_path.h"
 #include "launch_rules.h"
 #include "loose_values.h"
+#include "program_files.h"
 #include "program_launch.h"
 #include "registry_text.h"
-#include "scoped_handle.h"
 #include "settings_record.h"
 #include "suite_registry.h"
 
 namespace tess::control {
-
-namespace {
-
-constexpr const char kCurrentVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
-constexpr DWORD kProgramFilesBytes = 128;
-constexpr const char kUpdaterProgram[] = "TsfetchV.exe";
-constexpr const char kKeeperWindowClass[] = "TsSentry";
-
-// "ProgramFilesDir" read with at most 128 bytes; "" when the key, the value
-// or the room is missing.
-std::string ReadProgramFilesDir() {
-  ScopedRegKey key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kCurrentVersionKey, 0, KEY_READ, key.receive()) != ERROR_SUCCESS)
-    return "";
-  char value[kProgramFilesBytes + 1] = {};
-  DWORD size = kProgramFilesBytes;
-  if (RegQueryValueExA(key.get(), "ProgramFilesDir", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) !=
-      ERROR_SUCCESS)
-    return "";
-  return value;
-}
-
-}  // namespace
 
 SequenceEnd InstallSequence::Run() {
   try {
@@ -64,7 +43,7 @@ SequenceEnd InstallSequence::RunSteps() {
 
   // The base key is read only when the page arms the bypass.
   const std::string by_pass = properties_.Get(Prop::sByPass);
-  if (by_pass == "TRUE" && BypassApplies(by_pass, RegText(HKEY_CURRENT_USER, kSuiteKey, "ByPass"))) {
+  if (by_pass == "TRUE" && BypassApplies(by_pass, RegText(HKEY_CURRENT_USER, kSuiteKey, kByPassValue))) {
     DebugLine("[SarvikWeb][Tessarin Suite: ByPass");
     return SequenceEnd::kBypass;
   }
@@ -78,20 +57,20 @@ SequenceEnd InstallSequence::RunSteps() {
 void InstallSequence::UpdateInstallDir() {
   // An unusable Program Files folder keeps the directory of the previous run
   // (none on the first): never "\ZOKRA\..." at the current drive's root.
-  const std::string dir = InstallDirFor(ReadProgramFilesDir());
+  const std::string dir = InstallDirFor(ReadProgramFilesDir(kControlProgramFilesBytes));
   if (!dir.empty()) m_sInstallDir = dir;
 }
 
 SequenceEnd InstallSequence::StartUpdater() {
-  if (FindWindowA(kKeeperWindowClass, nullptr)) return SequenceEnd::kKeeperRunning;
-  const std::string updater = SystemDirectoryPath(kUpdaterProgram);
+  if (KeeperRunning()) return SequenceEnd::kKeeperRunning;
+  const std::string updater = SystemDirectoryPath(kInstalledUpdaterFile);
   DebugLine("[SarvikWeb]Excute Tsrenew");
   if (!updater.empty()) StartProgram(updater, LaunchSwitch(), m_sInstallDir, SW_SHOW);
   return SequenceEnd::kUpdaterStarted;
 }
 
 SequenceEnd InstallSequence::RunEnginePath() {
-  if (properties_.Get(Prop::sUpdateType) == "1" && PathPresent(m_sInstallDir + "\\" + kAgentFile)) {
+  if (EngineSkippedForInstalledAgent(properties_.Get(Prop::sUpdateType), m_sInstallDir)) {
     m_bEngineSkipped = true;
     m_nDownloadResult = 1;
   } else {
@@ -99,20 +78,17 @@ SequenceEnd InstallSequence::RunEnginePath() {
     DownloadInProcess();
   }
 
-  DebugLine("[SarvikWeb]Excute Tsshortcut.exe");
-  if (properties_.Get(Prop::sQuickLinkCreate) == "TRUE")
-    StartInstalledProgram(m_sInstallDir, kQuickLinkFile, "", SW_HIDE);
-
-  if (properties_.Get(Prop::sDownMsg) == "TRUE" && m_nDownloadResult == 0) {
-    DebugLine("[QVX] download = FALSE");
-    return SequenceEnd::kAgentHeldBack;
-  }
-  if (m_bEngineSkipped) {
-    PromoteStagedAgent(m_sInstallDir);
-    Sleep(100);
-  }
-  StartInstalledProgram(m_sInstallDir, kAgentFile, LaunchSwitch(), SW_SHOW);
-  return SequenceEnd::kAgentStarted;
+  AgentLaunch launch;
+  launch.install_dir = m_sInstallDir;
+  launch.engine_skipped = m_bEngineSkipped;
+  launch.download_result = m_nDownloadResult;
+  // The control compares its page's settings exactly.
+  launch.quick_link = properties_.Get(Prop::sQuickLinkCreate) == "TRUE";
+  launch.agent_needs_download = properties_.Get(Prop::sDownMsg) == "TRUE";
+  launch.agent_show = SW_SHOW;
+  launch.quick_link_line = "[SarvikWeb]Excute Tsshortcut.exe";
+  return LaunchQuickLinkAndAgent(launch) == AgentLaunchEnd::kHeldBack ? SequenceEnd::kAgentHeldBack
+                                                                      : SequenceEnd::kAgentStarted;
 }
 
 void InstallSequence::DownloadInProcess() {

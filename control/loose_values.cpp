@@ -29,7 +29,7 @@ void OpenAndEmpty(const char* subkey, const char* name) {
 
 }  // namespace
 
-void WriteInstallDir(const std::string& dir) { CreateAndWrite(tess::kSuiteKey, "InstallDir", dir); }
+void WriteInstallDir(const std::string& dir) { CreateAndWrite(tess::kSuiteKey, tess::kInstallDirValue, dir); }
 
 void WriteIniLocalURL(const std::string& state) { CreateAndWrite(tess::kSuiteKey, "IniLocalURL", state); }
 

@@ -1,6 +1,6 @@
-# The control's properties and settings stores: the property table and set,
-# their exchange with property bags and streams, the Info record, the parameter
-# file, the loose values and page tracking. The control and its
+# The control's settings stores: the exchange of the property set (rules.cmake)
+# with property bags and streams, the Info record, the parameter file, the
+# loose values and page tracking. The control and its
 # install-and-launch sequence link this library.
 add_library(control_settings STATIC
   ${CMAKE_CURRENT_LIST_DIR}/control_state.cpp
@@ -8,15 +8,12 @@ add_library(control_settings STATIC
   ${CMAKE_CURRENT_LIST_DIR}/page_tracking.cpp
   ${CMAKE_CURRENT_LIST_DIR}/property_bag_exchange.cpp
   ${CMAKE_CURRENT_LIST_DIR}/property_exchange.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/property_set.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/property_table.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings_record.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/settings_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stream_exchange.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wide_text.cpp
 )
 target_include_directories(control_settings PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(control_settings PUBLIC suite framework ole32 oleaut32 uuid advapi32 kernel32)
+target_link_libraries(control_settings PUBLIC control_rules suite framework ole32 oleaut32 uuid advapi32 kernel32)
 
 if(TESS_BUILD_TESTS)
   set(_control_settings_tests ${CMAKE_CURRENT_LIST_DIR}/tests)

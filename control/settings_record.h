@@ -15,14 +15,20 @@
 
 namespace tess::control {
 
-// Deletes the Info key (and with it "LocalURL" and the engine's "Update"),
-// writes the parameter file into `install_dir`, then recreates the key with the
-// 53 values from one snapshot of `set`. When the key cannot be created no value
-// is written; the parameter file has been written all the same.
+// Writes the parameter file into `install_dir`, then creates or opens the Info
+// key and sets the 53 values from one snapshot of `set`. Only when all 53 were
+// written are the key's other values removed (the old "LocalURL" and the
+// engine's "Update" among them), so the end state is exactly the 53 values and
+// a failure part-way never leaves the record without its settings. When the
+// key cannot be created or opened nothing is written to it; the parameter file
+// has been written all the same.
 void WriteInfoRecord(const PropertySet& set, const std::string& install_dir);
 
-// Deletes "tssetup.ini" and "tssetup.dll" in `install_dir`, creates an empty
-// "tssetup.dll" and writes the 53 keys into its section "PARAM". The directory
+// Writes the 53 keys into the section "PARAM" of a new file beside
+// "tssetup.dll" in `install_dir`, then puts it in place of "tssetup.dll" in
+// one step (MoveFileExA, replacing) and deletes "tssetup.ini". When a write or
+// the replacement fails, or "tssetup.dll" is read-only, the new file is
+// removed and "tssetup.dll" and "tssetup.ini" stay as they were. The directory
 // is never created: when it is missing nothing is written. Nothing is written
 // either when `install_dir` is empty or relative (see IsAbsoluteWindowsPath).
 // A value keeps its text up to its first line break (see ProfileLineValue).

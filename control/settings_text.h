@@ -17,4 +17,8 @@ std::string ObsoleteParameterFilePath(const std::string& install_dir);
 // A profile reader would see no more of it than this anyway.
 std::string ProfileLineValue(const std::string& text);
 
+// True when `name` is the name of one of the Info record's 53 values, compared
+// as the registry compares names (ASCII letters in either case).
+bool IsRecordValueName(const std::string& name);
+
 }  // namespace tess::control

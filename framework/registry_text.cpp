@@ -4,24 +4,24 @@
 
 namespace tess {
 
-bool ReadRegText(HKEY root, const char* subkey, const char* name, std::string* out) {
+bool ReadRegText(HKEY root, const char* subkey, const char* name, std::string* out, DWORD max_bytes) {
   out->clear();
   ScopedRegKey key;
   if (RegOpenKeyExA(root, subkey, 0, KEY_QUERY_VALUE, key.receive()) != ERROR_SUCCESS) return false;
-  char buffer[kMaxRegTextBytes + 1] = {};
-  DWORD size = kMaxRegTextBytes;
+  std::string buffer(max_bytes + 1, '\0');
+  DWORD size = max_bytes;
   DWORD type = 0;
-  if (RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
+  if (RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&buffer[0]), &size) !=
       ERROR_SUCCESS)
     return false;
   // The buffer has one zero more than was offered, so an unterminated value ends there.
-  out->assign(buffer);
+  out->assign(buffer.c_str());
   return true;
 }
 
-std::string RegText(HKEY root, const char* subkey, const char* name) {
+std::string RegText(HKEY root, const char* subkey, const char* name, DWORD max_bytes) {
   std::string value;
-  ReadRegText(root, subkey, name, &value);
+  ReadRegText(root, subkey, name, &value, max_bytes);
   return value;
 }
 

@@ -11,13 +11,15 @@ namespace tess {
 
 constexpr DWORD kMaxRegTextBytes = 600;
 
-// Reads value `name` of `root\subkey`. Returns true and sets *out when the key
-// opens and the value is read; a value longer than kMaxRegTextBytes is not read
-// (false, *out empty). *out is always cleared first.
-bool ReadRegText(HKEY root, const char* subkey, const char* name, std::string* out);
+// Reads value `name` of `root\subkey` into a cleared buffer of `max_bytes`
+// bytes. Returns true and sets *out when the key opens and the value is read;
+// a value longer than `max_bytes` is not read (false, *out empty). *out is
+// always cleared first.
+bool ReadRegText(HKEY root, const char* subkey, const char* name, std::string* out,
+                 DWORD max_bytes = kMaxRegTextBytes);
 
 // Same, returning the text or "" on any failure.
-std::string RegText(HKEY root, const char* subkey, const char* name);
+std::string RegText(HKEY root, const char* subkey, const char* name, DWORD max_bytes = kMaxRegTextBytes);
 
 // Creates `root\subkey` if needed and writes `value` as REG_SZ with a byte count
 // of value.size() (plus one when with_terminator). Returns true on success.

@@ -25,7 +25,13 @@ std::string EnginePath();
 // loaded, lacks the entry point, or reports a failed update. `show_progress` is
 // asked only once the entry point is bound (the control upper-cases its
 // setting at that moment).
+//
+// `proceed`, when given, is asked once the engine is loaded and its entry point
+// bound, before any further line: the engine has read the Info record by then
+// (at load), so a caller can check that the record still says what it decided
+// on. false skips the call; the result is then 0, as for a failed update.
 int CallEngineDownload(const std::string& url, const std::string& install_dir,
-                       const std::function<int()>& show_progress, const EngineCallLines& lines);
+                       const std::function<int()>& show_progress, const EngineCallLines& lines,
+                       const std::function<bool()>& proceed = nullptr);
 
 }  // namespace tess

@@ -42,4 +42,12 @@ std::string UpperAscii(std::string text) {
 
 int ShowProgressFlag(const std::string& setting) { return UpperAscii(setting) == "TRUE" ? 1 : 0; }
 
+bool InstalledAgentSkipsEngine(const std::string& update_type, bool agent_installed) {
+  return update_type == "1" && agent_installed;
+}
+
+bool AgentHeldBack(bool agent_needs_download, int download_result) {
+  return agent_needs_download && download_result == 0;
+}
+
 }  // namespace tess

@@ -36,4 +36,13 @@ std::string UpperAscii(std::string text);
 // "TRUE", else 0.
 int ShowProgressFlag(const std::string& setting);
 
+// The update is unnecessary when the update type is exactly "1" and the agent
+// is installed: the engine is not called and the download counts as done (1).
+bool InstalledAgentSkipsEngine(const std::string& update_type, bool agent_installed);
+
+// The agent is held back when the caller's download-message setting asks for
+// it (`agent_needs_download`: "TRUE" as that caller compares it) and the
+// download failed (result 0).
+bool AgentHeldBack(bool agent_needs_download, int download_result);
+
 }  // namespace tess

@@ -8,6 +8,10 @@ namespace tess {
 constexpr const char kAgentFile[] = "Tswarden.exe";
 constexpr const char kStagedAgentFile[] = "$Tswarden.exe";
 constexpr const char kQuickLinkFile[] = "Tsshortcut.exe";
+// The updater program (Tsrenew.exe) as installed in the system directory, and
+// the mutex that lets only one copy of it run.
+constexpr const char kInstalledUpdaterFile[] = "TsfetchV.exe";
+constexpr const char kUpdaterMutex[] = "Tsrenew";
 
 // True when a search for exactly `path` finds anything (FindFirstFileA): a file
 // or a folder.

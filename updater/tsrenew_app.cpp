@@ -2,10 +2,13 @@
 
 #include <shlobj.h>
 
+#include "agent_launch.h"
 #include "debug_output.h"
 #include "engine_call.h"
+#include "keeper.h"
 #include "launch_key.h"
 #include "launch_rules.h"
+#include "program_files.h"
 #include "program_launch.h"
 #include "registry_text.h"
 #include "scoped_handle.h"
@@ -13,11 +16,21 @@
 
 namespace tess {
 
-namespace {
+bool UpdaterSettings::operator==(const UpdaterSettings& other) const {
+  return m_sURL == other.m_sURL && m_sShowProgress == other.m_sShowProgress &&
+         m_sUpdateType == other.m_sUpdateType && m_sQuickLinkCreate == other.m_sQuickLinkCreate &&
+         m_sDownMsg == other.m_sDownMsg;
+}
 
-constexpr const char kCurrentVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
-
-}  // namespace
+UpdaterSettings ReadUpdaterSettings() {
+  UpdaterSettings settings;
+  settings.m_sURL = RegText(HKEY_CURRENT_USER, kInfoKey, kUrlValue);
+  settings.m_sShowProgress = UpperAscii(RegText(HKEY_CURRENT_USER, kInfoKey, kShowProgressValue));
+  settings.m_sUpdateType = RegText(HKEY_CURRENT_USER, kInfoKey, kUpdateTypeValue);
+  settings.m_sQuickLinkCreate = UpperAscii(RegText(HKEY_CURRENT_USER, kInfoKey, kQuickLinkCreateValue));
+  settings.m_sDownMsg = UpperAscii(RegText(HKEY_CURRENT_USER, kInfoKey, kDownMsgValue));
+  return settings;
+}
 
 BOOL CTsrenewApp::InitInstance(const std::string& command_line) {
   // Held until the program ends; a second copy sees ERROR_ALREADY_EXISTS.
@@ -31,13 +44,13 @@ BOOL CTsrenewApp::InitInstance(const std::string& command_line) {
     DebugLine("[SarvikWeb]Install directory unavailable");
     return FALSE;
   }
-  ReadSettings();
+  m_settings = ReadUpdaterSettings();
 
-  if (!KeeperAllowsUpdate()) return FALSE;
+  if (AskKeeperToClose() == KeeperAnswer::kRefused) return FALSE;
   Sleep(500);
 
   m_nDownloadResult = 0;
-  if (m_sUpdateType == "1" && PathPresent(m_sInstallDir + "\\" + kAgentFile)) {
+  if (EngineSkippedForInstalledAgent(m_settings.m_sUpdateType, m_sInstallDir)) {
     m_bEngineSkipped = true;
     m_nDownloadResult = 1;
   } else {
@@ -45,14 +58,19 @@ BOOL CTsrenewApp::InitInstance(const std::string& command_line) {
     RunEngine();
   }
 
-  if (m_sQuickLinkCreate == "TRUE") StartInstalledProgram(m_sInstallDir, kQuickLinkFile, "", SW_HIDE);
-  LaunchAgent();
+  AgentLaunch launch;
+  launch.install_dir = m_sInstallDir;
+  launch.engine_skipped = m_bEngineSkipped;
+  launch.download_result = m_nDownloadResult;
+  launch.quick_link = m_settings.m_sQuickLinkCreate == "TRUE";
+  launch.agent_needs_download = m_settings.m_sDownMsg == "TRUE";
+  launch.agent_show = SW_SHOWNORMAL;
+  LaunchQuickLinkAndAgent(launch);
   return FALSE;
 }
 
 bool CTsrenewApp::ReadInstallDirectory() {
-  std::string program_files;
-  ReadRegText(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir", &program_files);
+  const std::string program_files = ReadProgramFilesDir(kUpdaterProgramFilesBytes);
   // Without an absolute Program Files folder every path below would land at the
   // root of the current drive, where any user may have put a "Tswarden.exe"
   // for this elevated program to start.
@@ -72,40 +90,19 @@ bool CTsrenewApp::ReadInstallDirectory() {
   return true;
 }
 
-void CTsrenewApp::ReadSettings() {
-  m_sURL = RegText(HKEY_CURRENT_USER, kInfoKey, "URL");
-  m_sShowProgress = UpperAscii(RegText(HKEY_CURRENT_USER, kInfoKey, "ShowProgress"));
-  m_sUpdateType = RegText(HKEY_CURRENT_USER, kInfoKey, "UpdateType");
-  m_sQuickLinkCreate = UpperAscii(RegText(HKEY_CURRENT_USER, kInfoKey, "QuickLinkCreate"));
-  m_sDownMsg = UpperAscii(RegText(HKEY_CURRENT_USER, kInfoKey, "DownMsg"));
-}
-
-bool CTsrenewApp::KeeperAllowsUpdate() {
-  HWND keeper = FindWindowA(kKeeperWindowClass, nullptr);
-  if (!keeper) return true;
-  DebugLine("SendMsg Check Status");
-  if (SendMessageA(keeper, kKeeperStatusMessage, 0, 0) != 1) return false;
-  DebugLine("Check Status:close");
-  SendMessageA(keeper, WM_CLOSE, 0, 0);
-  return true;
+bool CTsrenewApp::SettingsUnchanged() const {
+  if (ReadUpdaterSettings() == m_settings) return true;
+  DebugLine(kSettingsChangedLine);
+  return false;
 }
 
 void CTsrenewApp::RunEngine() {
   static const EngineCallLines kLines = {"Success : Loading Tsfetch.dll", "Success : NqHTTPDownload", true};
-  const int flag = ShowProgressFlag(m_sShowProgress);
-  m_nDownloadResult = CallEngineDownload(m_sURL, m_sInstallDir, [flag] { return flag; }, kLines);
-}
-
-void CTsrenewApp::LaunchAgent() {
-  if (m_sDownMsg == "TRUE" && m_nDownloadResult == 0) {
-    DebugLine("[QVX] download = FALSE");
-    return;
-  }
-  if (m_bEngineSkipped) {
-    PromoteStagedAgent(m_sInstallDir);
-    Sleep(100);
-  }
-  StartInstalledProgram(m_sInstallDir, kAgentFile, LaunchSwitch(), SW_SHOWNORMAL);
+  const int flag = ShowProgressFlag(m_settings.m_sShowProgress);
+  // The engine has read the record at load when this check runs: equal values
+  // now mean it works on what this program decided on.
+  m_nDownloadResult = CallEngineDownload(m_settings.m_sURL, m_sInstallDir, [flag] { return flag; }, kLines,
+                                         [this] { return SettingsUnchanged(); });
 }
 
 }  // namespace tess

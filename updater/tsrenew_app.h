@@ -7,6 +7,13 @@
 // Info record, the keeper handshake, a 500 ms pause, the engine call (skipped
 // when the update type is "1" and the agent is installed), the quick-link
 // program and the agent.
+//
+// The engine reads the Info record again when it loads. The updater calls it
+// only when, read again after that load, the five settings are still the ones
+// it decided on; otherwise it writes kSettingsChangedLine and the download
+// counts as failed. So the elevated engine never acts on a value (say an
+// "UpdateType" of "1", which lets it delete the agent after a failed update)
+// that the updater did not see.
 #pragma once
 #include <windows.h>
 
@@ -14,9 +21,23 @@
 
 namespace tess {
 
-constexpr const char kUpdaterMutex[] = "Tsrenew";
-constexpr const char kKeeperWindowClass[] = "TsSentry";
-constexpr UINT kKeeperStatusMessage = WM_USER + 4100;  // 5124
+constexpr const char kSettingsChangedLine[] = "[SarvikWeb]Info record changed before the engine call: no update";
+
+// The five Info values the updater acts on, read into 600 bytes each; a
+// missing value or key reads as "".
+struct UpdaterSettings {
+  std::string m_sURL;              // as stored
+  std::string m_sShowProgress;     // upper-cased
+  std::string m_sUpdateType;       // as stored
+  std::string m_sQuickLinkCreate;  // upper-cased
+  std::string m_sDownMsg;          // upper-cased
+
+  bool operator==(const UpdaterSettings& other) const;
+  bool operator!=(const UpdaterSettings& other) const { return !(*this == other); }
+};
+
+// Reads the five values from the Info record now.
+UpdaterSettings ReadUpdaterSettings();
 
 class CTsrenewApp {
  public:
@@ -25,17 +46,11 @@ class CTsrenewApp {
 
  private:
   bool ReadInstallDirectory();
-  void ReadSettings();
-  bool KeeperAllowsUpdate();
   void RunEngine();
-  void LaunchAgent();
+  bool SettingsUnchanged() const;
 
   std::string m_sInstallDir;
-  std::string m_sURL;
-  std::string m_sShowProgress;
-  std::string m_sUpdateType;
-  std::string m_sQuickLinkCreate;
-  std::string m_sDownMsg;
+  UpdaterSettings m_settings;
   int m_nDownloadResult = 0;
   bool m_bEngineSkipped = false;
 };

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "keeper.h"
+
 namespace tess_test {
 
 CompanionLog::CompanionLog() {
@@ -42,9 +44,10 @@ std::vector<std::string> SeenTexts(const DialogWatcher& watcher) {
   return texts;
 }
 
-KeeperDouble::KeeperDouble(int answer, const std::string& hold_event) {
-  const std::string arguments =
-      "/answer:" + std::to_string(answer) + (hold_event.empty() ? "" : " /hold:" + hold_event);
+KeeperDouble::KeeperDouble(int answer, const std::string& hold_event, const std::string& flip) {
+  const std::string arguments = "/answer:" + std::to_string(answer) +
+                                (hold_event.empty() ? "" : " /hold:" + hold_event) +
+                                (flip.empty() ? "" : " /flip:" + flip);
   if (!program_.StartRaw(BuiltProgram("TsSentry.exe"), arguments)) return;
   for (int i = 0; i < 1000 && program_.running(); ++i) {
     if (WindowPresent()) {
@@ -60,13 +63,13 @@ KeeperDouble::~KeeperDouble() {
   // close otherwise, and ended by ChildProcess if it does not, so the next
   // test starts without a keeper.
   if (program_.running()) {
-    HWND window = FindWindowA("TsSentry", nullptr);
+    HWND window = FindWindowA(tess::kKeeperWindowClass, nullptr);
     if (window) PostMessageA(window, WM_CLOSE, 0, 0);
     program_.Wait(5000);
   }
 }
 
-bool KeeperDouble::WindowPresent() { return FindWindowA("TsSentry", nullptr) != nullptr; }
+bool KeeperDouble::WindowPresent() { return FindWindowA(tess::kKeeperWindowClass, nullptr) != nullptr; }
 
 bool WaitForProgramsToEnd(std::initializer_list<const char*> file_names, DWORD timeout_ms) {
   const DWORD start = GetTickCount();

@@ -41,10 +41,11 @@ class CompanionLog {
 std::vector<std::string> SeenTexts(const DialogWatcher& watcher);
 
 // The keeper double (TsSentry.exe) with its window up. `answer` is its answer
-// to 5124; with `hold_event` it waits for that named event before answering.
+// to 5124; with `hold_event` it waits for that named event before answering;
+// with `flip` ("NAME=VALUE") it sets that Info value when 5124 arrives.
 class KeeperDouble {
  public:
-  explicit KeeperDouble(int answer, const std::string& hold_event = "");
+  explicit KeeperDouble(int answer, const std::string& hold_event = "", const std::string& flip = "");
   ~KeeperDouble();
   bool ready() const { return ready_; }
   // True while a "TsSentry" window exists.

@@ -15,7 +15,7 @@
 
 #include "browser_check.h"
 #include "companion_probe.h"
-#include "debug_capture.h"
+#include "debug_line_reader.h"
 #include "install_sequence.h"
 #include "page_params.h"
 #include "property_set.h"
@@ -75,7 +75,7 @@ int Demo(const std::string& page_path) {
   }
 
   tess_test::CompanionLog companions;
-  tess_test::DebugCapture capture;
+  tess_test::DebugLineReader capture;
   tess_test::DialogQuery query;
   query.caption = "Tessarin Suite";
   tess_test::DialogWatcher boxes(tess_test::DialogAnswer::PressId(IDOK), query);

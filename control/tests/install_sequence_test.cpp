@@ -11,10 +11,9 @@
 #include <utility>
 
 #include "browser_check.h"
-#include "companion_probe.h"
 #include "debug_capture.h"
-#include "engine_call.h"
 #include "fixtures.h"
+#include "install_fixture.h"
 #include "install_sequence.h"
 #include "launch_key.h"
 #include "launch_rules.h"
@@ -32,7 +31,6 @@ using tess_test::JoinLines;
 using Lines = std::vector<std::string>;
 using PropList = std::vector<std::pair<Prop, const char*>>;
 
-constexpr char kCurrentVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 constexpr char kBrowserKey[] = "SOFTWARE\\Microsoft\\Internet Explorer";
 // Stands for the engine's own lines of the control in the expected lists.
 constexpr char kEngineLines[] = "<engine>";
@@ -46,48 +44,15 @@ tess_test::DialogQuery BoxQuery() {
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
-void DeleteValue(HKEY root, const char* subkey, const char* name) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(root, subkey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-  RegDeleteValueA(key, name);
-  RegCloseKey(key);
-}
-
-class SequenceTest : public ::testing::Test {
+class SequenceTest : public tess_test::InstallFixture {
  protected:
-  void SetUp() override {
-    program_files_ = tess::RegText(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir");
-    ASSERT_FALSE(program_files_.empty());
-    install_dir_ = tess::InstallDirFor(program_files_);
-    ASSERT_TRUE(tess::PathPresent(tess::EnginePath())) << "the engine is not installed in the prefix";
-    had_browser_version_ = tess::ReadRegText(HKEY_LOCAL_MACHINE, kBrowserKey, "Version", &browser_version_);
-    Clean();
-  }
-  void TearDown() override {
-    Clean();
-    tess::WriteRegText(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir", program_files_, true);
-    if (had_browser_version_)
-      tess::WriteRegText(HKEY_LOCAL_MACHINE, kBrowserKey, "Version", browser_version_, true);
-    else
-      DeleteValue(HKEY_LOCAL_MACHINE, kBrowserKey, "Version");
-  }
-
   void Clean() {
-    ASSERT_TRUE(tess_test::WaitForStartedPrograms());
-    CreateDirectoryA(tess::MakerFolderFor(program_files_).c_str(), nullptr);
-    CreateDirectoryA(install_dir_.c_str(), nullptr);
-    for (const char* name : {"Tswarden.exe", "$Tswarden.exe", "Tsshortcut.exe", "tssetup.dll", "tssetup.ini"})
-      DeleteFileA(Installed(name).c_str());
-    tess_test::DeleteKeyTree(HKEY_CURRENT_USER, tess::kSuiteKey);
-    // Only the value: the key also holds the policies of others (trusted servers).
-    DeleteValue(HKEY_LOCAL_MACHINE, tess::kLaunchKeyPolicyKey, tess::kLaunchKeyPolicyValue);
+    InstallFixture::Clean();
     Properties().Clear();
-    log_.Clear();
   }
-
-  std::string Installed(const char* name) const { return install_dir_ + "\\" + name; }
-  void Install(const char* double_name, const char* name) {
-    ASSERT_TRUE(CopyFileA(tess_test::BuiltProgram(double_name).c_str(), Installed(name).c_str(), FALSE));
+  void SetUp() override {
+    InstallFixture::SetUp();
+    Properties().Clear();
   }
   static void SetProperties(const PropList& props) {
     for (const auto& p : props) Properties().Set(p.first, p.second);
@@ -134,15 +99,11 @@ class SequenceTest : public ::testing::Test {
     return out;
   }
   std::string AgentCall(const std::string& key_switch = tess::LaunchSwitch()) const {
-    return "Tswarden.exe|" + key_switch + "|" + install_dir_;
+    return InstallFixture::AgentCall(key_switch);
   }
-  std::string QuickLinkCall() const { return "Tsshortcut.exe||" + install_dir_; }
 
-  tess_test::CompanionLog log_;
-  std::string program_files_;
-  std::string install_dir_;
-  bool had_browser_version_ = false;
-  std::string browser_version_;
+  // The browser's version, put back when the test ends.
+  tess_test::ScopedRegValue browser_version_{HKEY_LOCAL_MACHINE, kBrowserKey, "Version"};
 };
 
 const char* EndName(SequenceEnd end) {
@@ -319,7 +280,7 @@ TEST_F(SequenceTest, MachineLaunchKeyReachesTheUpdaterAndTheAgent) {
 }
 
 TEST_F(SequenceTest, WithoutProgramFilesTheRunKeepsThePreviousDirectory) {
-  auto remove_program_files = [] { DeleteValue(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir"); };
+  auto remove_program_files = [this] { SetProgramFilesDir(nullptr); };
   SetProperties({{Prop::sByPass, "TRUE"}, {Prop::sURL, "http://example.invalid"}});
   ASSERT_TRUE(tess::WriteRegText(HKEY_CURRENT_USER, tess::kSuiteKey, "ByPass", "1"));
 
@@ -337,7 +298,7 @@ TEST_F(SequenceTest, WithoutProgramFilesTheRunKeepsThePreviousDirectory) {
   EXPECT_FALSE(tess_test::FileExists("\\tssetup.dll"));
 
   // A run with the folder, then one without: the panel keeps its directory.
-  ASSERT_TRUE(tess::WriteRegText(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir", program_files_, true));
+  SetProgramFilesDir(program_files_.c_str());
   EXPECT_STREQ(EndName(SequenceEnd::kBypass), EndName(Run(sequence).end));
   remove_program_files();
   DeleteFileA(Installed("tssetup.dll").c_str());
@@ -361,7 +322,7 @@ TEST_F(SequenceTest, BrowserVersionGatesTheSequence) {
     if (c.version) {
       ASSERT_TRUE(tess::WriteRegText(HKEY_LOCAL_MACHINE, kBrowserKey, "Version", c.version, true));
     } else {
-      DeleteValue(HKEY_LOCAL_MACHINE, kBrowserKey, "Version");
+      browser_version_.Remove();
     }
     SetProperties({{Prop::sByPass, "TRUE"}, {Prop::sURL, "http://example.invalid"}});
     ASSERT_TRUE(tess::WriteRegText(HKEY_CURRENT_USER, tess::kSuiteKey, "ByPass", "1"));

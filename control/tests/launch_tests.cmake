@@ -1,8 +1,9 @@
 # Tests of the prerequisite check and the install-and-launch sequence.
 set(_launch_tests ${CMAKE_CURRENT_LIST_DIR})
 
-tess_add_test(NAME control_launch_rules_tests SOURCES ${_launch_tests}/launch_rules_test.cpp
-              LIBS control_launch gtest_main)
+# The Korean warning's bytes read back through the system's code page 949.
+tess_add_test(NAME control_browser_warning_text_tests SOURCES ${_launch_tests}/browser_warning_text_test.cpp
+              LIBS control_rules gtest_main)
 
 tess_add_test(NAME control_browser_check_tests SOURCES ${_launch_tests}/browser_check_test.cpp
               LIBS control_launch companion_probe test_harness gtest_main)
@@ -19,7 +20,7 @@ set_tests_properties(korean_locale_setup PROPERTIES FIXTURES_SETUP korean_locale
 set_tests_properties(control_browser_check_korean_tests PROPERTIES FIXTURES_REQUIRED "wine_prefix;korean_locale")
 
 tess_add_test(NAME control_sequence_tests SOURCES ${_launch_tests}/install_sequence_test.cpp
-              LIBS control_launch companion_probe test_harness gtest_main
+              LIBS control_launch install_fixture gtest_main
               DEPENDS Tsrenew Tswarden Tsshortcut TsSentry TsfetchV TIMEOUT 600)
 
 tess_add_test(NAME control_page_params_tests SOURCES ${_launch_tests}/page_params_test.cpp

@@ -103,23 +103,6 @@ class PropertyExchangeTest : public ::testing::Test {
   std::unique_ptr<ControlState> control_;
 };
 
-TEST_F(PropertyExchangeTest, TableMatchesTheSettingsTable) {
-  ASSERT_EQ(std::size(kExpectedSettings), tess::control::PropertyTable().size());
-  for (size_t i = 0; i < std::size(kExpectedSettings); ++i) {
-    const ExpectedSetting& want = kExpectedSettings[i];
-    const PropertyInfo& got = tess::control::PropertyTable()[i];
-    SCOPED_TRACE("row " + std::to_string(i + 1) + " " + want.value_name);
-    EXPECT_STREQ(want.value_name, got.value_name);
-    EXPECT_STREQ(want.property_name, got.property_name);
-    EXPECT_STREQ(want.persisted_name, got.persisted_name);
-    EXPECT_EQ(want.dispid, got.dispid);
-    EXPECT_EQ(want.exchange_position, got.exchange_position);
-    EXPECT_EQ(&got, FindByDispid(want.dispid));
-  }
-  EXPECT_EQ(nullptr, FindByDispid(0));
-  EXPECT_EQ(nullptr, FindByDispid(54));
-}
-
 TEST_F(PropertyExchangeTest, LoadAsksTheHostForEveryNameInThePersistedOrder) {
   HostParamBag bag;
   ASSERT_TRUE(LoadBag(bag));

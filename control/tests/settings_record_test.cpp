@@ -4,8 +4,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "control_state.h"
@@ -16,6 +19,7 @@
 #include "property_exchange.h"
 #include "property_set.h"
 #include "registry_text.h"
+#include "scoped_handle.h"
 #include "settings_record.h"
 
 namespace {
@@ -319,6 +323,126 @@ TEST_F(SettingsRecordTest, LineBreakInAValueCannotAddLinesToTheParameterFile) {
   EXPECT_EQ("", ProfileText(file, "ByPass"));
   // The registry holds any text: there the value stays whole.
   EXPECT_EQ(StoredBytes(url), InfoBytes("URL"));
+}
+
+}  // namespace
+
+namespace {
+
+// The folder's entries, sorted.
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = data.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(find, &data));
+  FindClose(find);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// When the new parameter file cannot take the old one's place, the old file
+// and its predecessor stay as they were and nothing else is left in the
+// folder; the Info record is written all the same.
+TEST_F(SettingsRecordTest, ParameterFileThatCannotBeReplacedStaysAsItWas) {
+  const std::string old_file = "[PARAM]\r\nURL=old\r\n";
+  const std::string path = dir_.Join("tssetup.dll");
+  enum Hold { kReadOnly, kOpenElsewhere };
+  const struct {
+    const char* name;
+    Hold hold;
+  } cases[] = {{"read-only file", kReadOnly}, {"file open without sharing", kOpenElsewhere}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(tess_test::WriteFileBytes(path, old_file));
+    ASSERT_TRUE(tess_test::WriteFileBytes(dir_.Join("tssetup.ini"), "[PARAM]\r\n"));
+    tess::ScopedFile open_elsewhere;
+    if (c.hold == kReadOnly) {
+      ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    } else {
+      open_elsewhere.reset(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+      ASSERT_TRUE(open_elsewhere.valid());
+    }
+    HostParamBag bag;
+    bag.Add("sURL", "http://update.example/");
+    LoadPage(bag);
+    WriteInfoRecord(Properties(), dir_.path());
+    open_elsewhere.reset();
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    EXPECT_EQ(old_file, tess_test::ReadFileBytes(path));
+    EXPECT_EQ((std::vector<std::string>{"tssetup.dll", "tssetup.ini"}), FolderEntries(dir_.path()));
+    EXPECT_EQ(StoredBytes("http://update.example/"), InfoBytes("URL"));
+  }
+}
+
+// The record is rewritten in place: the key never goes away, and the values
+// that no longer belong ("LocalURL", "Update", ...) go only after all new
+// values are in. A reader on another thread checks this while the record is
+// rewritten several times; a record deleted first, or stale values removed
+// first, would show it a key without its settings.
+TEST_F(SettingsRecordTest, RewriteNeverLeavesTheRecordWithoutItsSettings) {
+  const std::string last_name = kExpectedSettings[std::size(kExpectedSettings) - 1].value_name;
+  HostParamBag bag;
+  bag.Add("sURL", "new");
+  bag.Add("sAppClassInfo", "new");
+  LoadPage(bag);
+
+  auto seed_old_record = [&] {
+    // "LocalURL" first: while it is there, the reader has nothing to check.
+    ASSERT_TRUE(tess::WriteRegText(HKEY_CURRENT_USER, kInfoKeyPath, "LocalURL", "http://page.example/"));
+    ASSERT_TRUE(tess::WriteRegText(HKEY_CURRENT_USER, kInfoKeyPath, "Update", "TRUE"));
+    for (const ExpectedSetting& row : kExpectedSettings)
+      ASSERT_TRUE(tess::WriteRegText(HKEY_CURRENT_USER, kInfoKeyPath, row.value_name, "old"));
+  };
+  seed_old_record();
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> key_missing{0};
+  std::atomic<int> settings_missing{0};
+  std::atomic<int> checks{0};
+  std::thread reader([&] {
+    auto read = [](HKEY key, const char* name, std::string* text) {
+      char buffer[601] = {};
+      DWORD size = 600;
+      if (RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS)
+        return false;
+      *text = buffer;
+      return true;
+    };
+    while (!stop.load()) {
+      HKEY key = nullptr;
+      if (RegOpenKeyExA(HKEY_CURRENT_USER, kInfoKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        ++key_missing;
+        continue;
+      }
+      std::string local_url, last, ignored;
+      // Without "LocalURL" (read before and after the last setting, so no
+      // reseeding came between) every setting must already be new.
+      if (!read(key, "LocalURL", &ignored)) {
+        const bool has_last = read(key, last_name.c_str(), &last);
+        if (!read(key, "LocalURL", &ignored)) {
+          ++checks;
+          if (!has_last || last != "new") ++settings_missing;
+        }
+      }
+      RegCloseKey(key);
+    }
+  });
+  for (int round = 0; round < 5; ++round) {
+    if (round > 0) seed_old_record();
+    WriteInfoRecord(Properties(), dir_.path());
+    EXPECT_EQ("<missing>", InfoBytes("LocalURL")) << "round " << round;
+    EXPECT_EQ(StoredBytes("new"), InfoBytes(last_name.c_str())) << "round " << round;
+  }
+  stop.store(true);
+  reader.join();
+  EXPECT_EQ(0, key_missing.load()) << "the Info key was missing while it was rewritten";
+  EXPECT_EQ(0, settings_missing.load()) << "old values were removed before the new ones were written";
+  EXPECT_GT(checks.load(), 0) << "the reader never saw a rewritten record";
 }
 
 }  // namespace

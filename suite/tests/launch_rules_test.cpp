@@ -60,6 +60,35 @@ TEST(LaunchRules, ShowProgressFlag) {
   for (const auto& c : cases) EXPECT_EQ(c.want, tess::ShowProgressFlag(c.setting)) << "setting: " << c.setting;
 }
 
+TEST(LaunchRules, InstalledAgentSkipsTheEngineOnlyForUpdateTypeOne) {
+  const struct {
+    const char* update_type;
+    bool agent_installed;
+    bool skips;
+  } cases[] = {
+      {"1", true, true},   {"1", false, false}, {"1 ", true, false}, {" 1", true, false},
+      {"2", true, false},  {"", true, false},   {"01", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("update type \"") + c.update_type + "\", agent " +
+                 (c.agent_installed ? "installed" : "absent"));
+    EXPECT_EQ(c.skips, tess::InstalledAgentSkipsEngine(c.update_type, c.agent_installed));
+  }
+}
+
+TEST(LaunchRules, AgentHeldBackOnlyAfterAFailedDownloadThatItDependsOn) {
+  const struct {
+    bool needs_download;
+    int result;
+    bool held_back;
+  } cases[] = {{true, 0, true}, {true, 1, false}, {true, 2, false}, {false, 0, false}, {false, 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.needs_download ? "depends" : "does not depend") + ", result " +
+                 std::to_string(c.result));
+    EXPECT_EQ(c.held_back, tess::AgentHeldBack(c.needs_download, c.result));
+  }
+}
+
 TEST(LaunchKey, SettingMustBeSixLettersOrDigits) {
   const struct {
     const char* setting;

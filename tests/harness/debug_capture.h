@@ -1,55 +1,17 @@
-// Captures debug lines (OutputDebugStringA) from every process of the desktop,
-// as a debugger's output window does: through the DBWIN_BUFFER shared memory
-// and its two events. One capture may exist at a time.
+// Captures debug lines (OutputDebugStringA) from every process of the desktop
+// for a test: a DebugLineReader that fails the test (gtest) when it cannot
+// read the lines. One capture may exist at a time.
 #pragma once
-#include <windows.h>
-
-#include <mutex>
-#include <string>
-#include <thread>
-#include <vector>
+#include "debug_line_reader.h"
 
 namespace tess_test {
 
-struct DebugLineRecord {
-  DWORD pid;
-  std::string text;
-};
-
-class DebugCapture {
+class DebugCapture : public DebugLineReader {
  public:
   DebugCapture();  // starts capturing; asserts (gtest) when the buffer is taken
-  ~DebugCapture();
-  DebugCapture(const DebugCapture&) = delete;
-  DebugCapture& operator=(const DebugCapture&) = delete;
 
-  // Every line so far, in order, after all lines already written were read.
-  std::vector<std::string> Lines();
-  std::vector<DebugLineRecord> Records();
-  // Lines that contain `fragment`.
-  std::vector<std::string> LinesContaining(const std::string& fragment);
-  bool Contains(const std::string& exact_line);
-  // Waits until a line equal to `exact_line` has arrived; false on timeout.
-  bool WaitFor(const std::string& exact_line, DWORD timeout_ms);
-  void Clear();
-
- private:
-  void Flush();
-  void Run();
-
-  HANDLE buffer_ready_ = nullptr;
-  HANDLE data_ready_ = nullptr;
-  HANDLE mapping_ = nullptr;
-  void* view_ = nullptr;
-  HANDLE stop_ = nullptr;
-  HANDLE started_ = nullptr;
-  std::thread reader_;
-  std::mutex mutex_;
-  std::vector<DebugLineRecord> records_;
-  std::string sentinel_;
+ protected:
+  void OnFlushLost() override;
 };
-
-// Prints captured lines, one per row, for failure messages.
-std::string JoinLines(const std::vector<std::string>& lines);
 
 }  // namespace tess_test

@@ -6,27 +6,25 @@
 #include <shlobj.h>
 
 #include <algorithm>
-#include <initializer_list>
-#include <utility>
+#include <string>
+#include <vector>
 
-#include "companion_probe.h"
 #include "debug_capture.h"
-#include "engine_call.h"
 #include "fixtures.h"
+#include "install_fixture.h"
+#include "keeper.h"
 #include "launch_key.h"
 #include "launch_rules.h"
 #include "program_launch.h"
-#include "scoped_handle.h"
 #include "registry_text.h"
+#include "scoped_handle.h"
 #include "suite_registry.h"
+#include "tsrenew_app.h"
 
 namespace {
 
 using tess_test::JoinLines;
-using Settings = std::vector<std::pair<const char*, const char*>>;
 using Lines = std::vector<std::string>;
-
-constexpr const char kCurrentVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 
 // The system's message boxes, of any process.
 tess_test::DialogQuery BoxQuery() {
@@ -40,55 +38,12 @@ std::string Sorted(Lines lines) {
   return JoinLines(lines);
 }
 
-void DeleteValue(HKEY root, const char* subkey, const char* name) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(root, subkey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-  RegDeleteValueA(key, name);
-  RegCloseKey(key);
+bool Has(const Lines& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-class UpdaterTest : public ::testing::Test {
+class UpdaterTest : public tess_test::InstallFixture {
  protected:
-  void SetUp() override {
-    program_files_ = tess::RegText(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir");
-    ASSERT_FALSE(program_files_.empty()) << "the prefix names no Program Files folder";
-    install_dir_ = tess::InstallDirFor(program_files_);
-    ASSERT_TRUE(tess::PathPresent(tess::EnginePath())) << "the engine is not installed in the prefix";
-    Clean();
-    CreateDirectoryA(tess::MakerFolderFor(program_files_).c_str(), nullptr);
-    CreateDirectoryA(install_dir_.c_str(), nullptr);
-  }
-  void TearDown() override {
-    Clean();
-    tess::WriteRegText(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir", program_files_, true);
-  }
-  void Clean() {
-    ASSERT_TRUE(tess_test::WaitForStartedPrograms());
-    for (const char* name : {"Tswarden.exe", "$Tswarden.exe", "Tsshortcut.exe"}) {
-      const std::string path = Installed(name);
-      if (GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY)
-        tess_test::RemoveTree(path);
-      else
-        DeleteFileA(path.c_str());
-    }
-    tess_test::DeleteKeyTree(HKEY_CURRENT_USER, tess::kInfoKey);
-    // Only the value: the key also holds the policies of others (trusted servers).
-    DeleteValue(HKEY_LOCAL_MACHINE, tess::kLaunchKeyPolicyKey, tess::kLaunchKeyPolicyValue);
-    log_.Clear();
-  }
-
-  std::string Installed(const char* name) const { return install_dir_ + "\\" + name; }
-
-  // Copies a built double into the install directory under `name`.
-  void Install(const char* double_name, const char* name) {
-    ASSERT_TRUE(CopyFileA(tess_test::BuiltProgram(double_name).c_str(), Installed(name).c_str(), FALSE))
-        << double_name << " -> " << name;
-  }
-
-  static void SetInfo(const Settings& settings) {
-    for (const auto& s : settings) ASSERT_TRUE(tess::WriteRegText(HKEY_CURRENT_USER, tess::kInfoKey, s.first, s.second));
-  }
-
   struct Outcome {
     DWORD exit_code = ~0u;
     Lines lines;  // debug lines of the updater's process
@@ -110,16 +65,6 @@ class UpdaterTest : public ::testing::Test {
     std::sort(outcome.calls.begin(), outcome.calls.end());
     return outcome;
   }
-
-  std::string AgentCall(const std::string& key_switch) const {
-    return "Tswarden.exe|" + key_switch + "|" + install_dir_;
-  }
-  std::string QuickLinkCall() const { return "Tsshortcut.exe||" + install_dir_; }
-
-  // Created before any double starts, so that every one of them records here.
-  tess_test::CompanionLog log_;
-  std::string program_files_;
-  std::string install_dir_;
 };
 
 // The agent is installed and the update type is "1": no engine, so the run's
@@ -171,7 +116,7 @@ TEST_F(UpdaterTest, MachineSettingReplacesTheLaunchKey) {
     SCOPED_TRACE(std::string("setting ") + c.setting + ", arguments " + c.arguments);
     Clean();
     ASSERT_TRUE(tess::WriteRegText(HKEY_LOCAL_MACHINE, tess::kLaunchKeyPolicyKey, tess::kLaunchKeyPolicyValue,
-                                   c.setting));
+                                   c.setting));  // put back by the fixture
     SetInfo({{"UpdateType", "1"}});
     Install("Tswarden.exe", "Tswarden.exe");
     Outcome outcome = Run(c.arguments);
@@ -249,6 +194,73 @@ TEST_F(UpdaterTest, KeeperHandshake) {
     std::sort(want.begin(), want.end());
     EXPECT_EQ(want, outcome.calls) << Sorted(outcome.calls);
     EXPECT_EQ(c.proceeds, !tess_test::KeeperDouble::WindowPresent());
+  }
+}
+
+// A keeper that takes the status message and never answers: the updater
+// gives up after kKeeperReplyTimeoutMs (30 s; this is the one test that waits
+// for it), counts that as a refusal and ends without the engine, the quick
+// link or the agent, while the keeper is still busy.
+TEST_F(UpdaterTest, HungKeeperEndsTheRunWithoutTheEngine) {
+  SetInfo({{"QuickLinkCreate", "TRUE"}});
+  Install("Tswarden.exe", "Tswarden.exe");
+  Install("Tsshortcut.exe", "Tsshortcut.exe");
+  const std::string hold_name = "tess-keeper-hang-" + std::to_string(GetCurrentProcessId());
+  tess::ScopedHandle hold(CreateEventA(nullptr, TRUE, FALSE, hold_name.c_str()));
+  ASSERT_TRUE(hold.get());
+  tess_test::KeeperDouble keeper(1, hold_name);
+  ASSERT_TRUE(keeper.ready());
+
+  Outcome outcome = Run(tess::LaunchSwitch());
+  EXPECT_EQ(0u, outcome.exit_code);
+  EXPECT_EQ(Lines{"SendMsg Check Status"}, outcome.lines) << JoinLines(outcome.lines);
+  // The keeper records the message only once it answers: nothing yet.
+  EXPECT_TRUE(outcome.calls.empty()) << Sorted(outcome.calls);
+  EXPECT_TRUE(tess_test::KeeperDouble::WindowPresent()) << "the updater must not close a keeper that refused";
+  SetEvent(hold.get());
+}
+
+// A local process changes "UpdateType" to "1" while the updater waits (the
+// keeper double does it when asked for its status, after the updater read the
+// record). The engine, loaded after the change, would read "1" and delete the
+// agent after the failed download; the updater sees the change once the
+// engine is loaded and does not call it: the agent stays and starts.
+TEST_F(UpdaterTest, UpdateTypeChangedDuringTheWaitKeepsTheEngineFromRunning) {
+  const struct {
+    const char* name;
+    const char* flip;
+  } cases[] = {
+      {"update type set to 1", "UpdateType=1"},
+      {"source changed", "URL=http://127.0.0.1:9/elsewhere"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clean();
+    // The source is refused: a call of the engine would fail the update.
+    SetInfo({{"URL", "http://127.0.0.1:9/nowhere"}, {"UpdateType", "2"}});
+    Install("Tswarden.exe", "Tswarden.exe");
+    tess_test::KeeperDouble keeper(1, "", c.flip);
+    ASSERT_TRUE(keeper.ready());
+    tess_test::DialogWatcher boxes(tess_test::DialogAnswer::PressId(IDOK), BoxQuery());
+    Outcome outcome = Run(tess::LaunchSwitch());
+
+    Lines lines;
+    for (const auto& l : outcome.lines)
+      if (l.rfind("[QTESS]", 0) != 0) lines.push_back(l);
+    const Lines want = {"SendMsg Check Status", "Check Status:close", "[SarvikWeb]Download Engine",
+                        "Success : Loading Tsfetch.dll", tess::kSettingsChangedLine};
+    EXPECT_EQ(want, lines) << JoinLines(outcome.lines);
+    EXPECT_FALSE(Has(outcome.lines, "[QTESS] confirm(FALSE)")) << "the engine was called";
+    std::string update;
+    EXPECT_FALSE(tess::ReadRegText(HKEY_CURRENT_USER, tess::kInfoKey, "Update", &update))
+        << "the engine recorded a result: " << update;
+    EXPECT_TRUE(tess_test::SeenTexts(boxes).empty());
+    EXPECT_TRUE(tess_test::ReadFileBytes(Installed("Tswarden.exe")) ==
+                tess_test::ReadFileBytes(tess_test::BuiltProgram("Tswarden.exe")))
+        << "the agent is gone or replaced";
+    Lines want_calls = {"TsSentry.exe|5124|1", "TsSentry.exe|WM_CLOSE|", AgentCall(tess::LaunchSwitch())};
+    std::sort(want_calls.begin(), want_calls.end());
+    EXPECT_EQ(want_calls, outcome.calls) << Sorted(outcome.calls);
   }
 }
 
@@ -364,14 +376,11 @@ TEST_F(UpdaterTest, StopsWithoutAProgramFilesFolder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Clean();
-    DeleteValue(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir");
-    if (c.value_present) {
-      ASSERT_TRUE(tess::WriteRegText(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir", c.value));
-    }
     SetInfo({{"UpdateType", "1"}});
     Install("Tswarden.exe", "Tswarden.exe");
+    SetProgramFilesDir(c.value_present ? c.value : nullptr);
     Outcome outcome = Run(tess::LaunchSwitch());
-    ASSERT_TRUE(tess::WriteRegText(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir", program_files_, true));
+    SetProgramFilesDir(program_files_.c_str());
     EXPECT_EQ(Lines{"[SarvikWeb]Install directory unavailable"}, outcome.lines) << JoinLines(outcome.lines);
     EXPECT_TRUE(outcome.calls.empty()) << Sorted(outcome.calls);
     // The updater starts in this test's folder, so its current drive is ours.

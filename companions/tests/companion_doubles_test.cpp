@@ -1,42 +1,13 @@
 // The companion doubles record what the tests later assert on, so they are
-// checked first: the record format, the recorders' arguments and working
-// directory, the keeper's answers.
+// checked first: the recorders' arguments and working directory, the
+// keeper's answers. The record format itself: call_record_test.cpp.
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "call_record.h"
 #include "companion_probe.h"
 #include "fixtures.h"
 
-using tess_companion::ArgumentsOf;
 using tess_test::CompanionLog;
-
-TEST(CallRecord, ArgumentsFollowTheProgramName) {
-  const struct {
-    const char* line;
-    const char* want;
-  } cases[] = {
-      {"\"C:\\Program Files\\ZOKRA\\Tswarden.exe\" /K:QZ7TSV", "/K:QZ7TSV"},
-      {"\"C:\\a b\\Tsshortcut.exe\"", ""},
-      {"\"C:\\a b\\Tsshortcut.exe\"   ", ""},
-      {"Tswarden.exe /K:ab cd", "/K:ab cd"},
-      {"C:\\x\\Tswarden.exe\t \t/a", "/a"},
-      {"", ""},
-      {"\"unterminated /K:X", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.want, ArgumentsOf(c.line)) << "command line: " << c.line;
-}
-
-TEST(CallRecord, FormatAndParseKeepThreeFields) {
-  const tess_companion::CallRecord record{"Tswarden.exe", "/K:a|b\r\nc", "C:\\dir"};
-  const std::string line = tess_companion::FormatRecord(record);
-  EXPECT_EQ("Tswarden.exe|/K:a?b??c|C:\\dir", line);
-  auto parsed = tess_companion::ParseRecords(line + "\r\nbroken line\r\nTsSentry.exe|WM_CLOSE|\r\n");
-  ASSERT_EQ(2u, parsed.size());
-  EXPECT_EQ("/K:a?b??c", parsed[0].first);
-  EXPECT_EQ("TsSentry.exe", parsed[1].program);
-  EXPECT_EQ("", parsed[1].second);
-}
 
 TEST(RecorderDoubles, RecordArgumentsAndWorkingDirectory) {
   CompanionLog log;
