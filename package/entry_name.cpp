@@ -1,6 +1,6 @@
 #include "entry_name.h"
 
-#include "api/Kernelapi/kernel_platform.h"
+#include "kernel/kernel_platform.h"
 
 namespace nqbundle {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <zlib.h>
 
-#include "api/Kernelapi/kernel_platform.h"
-#include "api/Kernelapi/nqfileio.h"
-#include "api/Kernelapi/nqmemory.h"
+#include "kernel/kernel_platform.h"
+#include "kernel/nqfileio.h"
+#include "kernel/nqmemory.h"
 
 namespace nqbundle {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "api/Kernelapi/kernel_platform.h"
+#include "kernel/kernel_platform.h"
 
 namespace nqbundle {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <memory>
 
-#include "api/Kernelapi/kernel_platform.h"
-#include "api/Kernelapi/nqfileio.h"
-#include "api/Kernelapi/nqmemory.h"
+#include "kernel/kernel_platform.h"
+#include "kernel/nqfileio.h"
+#include "kernel/nqmemory.h"
 #include "body_scramble.h"
 #include "entry_name.h"
 #include "package_checksum.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <memory>
 
-#include "api/Kernelapi/kernel_platform.h"
-#include "api/Kernelapi/nqfileio.h"
-#include "api/Kernelapi/nqstring.h"
+#include "kernel/kernel_platform.h"
+#include "kernel/nqfileio.h"
+#include "kernel/nqstring.h"
 #include "body_scramble.h"
 #include "entry_name.h"
 #include "package_checksum.h"
