@@ -76,7 +76,9 @@ TEST_F(WorkFileTest, WhatIsAlreadyThere) {
       EXPECT_FALSE(nqtest::Exists(work)) << "the work file removed";
     } else {
       EXPECT_FALSE(nqtest::Exists(folder_.Join("a.ui")));
-      if (c.kind == kOtherFile) EXPECT_EQ(ReadBytes(work), "precious");
+      if (c.kind == kOtherFile) {
+        EXPECT_EQ(ReadBytes(work), "precious");
+      }
     }
     if (c.kind == kFolder) NqkRemoveDirectory(work.c_str());
 #ifndef _WIN32
