@@ -8,9 +8,11 @@ namespace nqbundle {
 // whole path when it has none).
 std::string BaseName(const std::string& path);
 
-// A stored name that can be joined to a folder and stays inside it: not empty,
-// not "." or "..", and free of "\", "/" and ":" (so neither absolute, nor a
-// drive, nor a path, nor a stream name).
+// A stored name that can be joined to a folder and names a file inside it:
+// not empty; free of "\", "/" and ":" (so neither absolute, nor a drive, nor
+// a path, nor a stream name); not ending in a dot or a space (so neither "."
+// nor ".."); and not a DOS device name (CON, PRN, AUX, NUL, COM1-COM9,
+// LPT1-LPT9 and the same with a superscript digit, CONIN$, CONOUT$) in any case, alone or before an extension.
 bool IsSafeEntryName(const std::string& name);
 
 // The output file of an unpack. `destination` null or "": the package's folder

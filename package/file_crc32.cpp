@@ -2,64 +2,45 @@
 
 #include <zlib.h>
 
-#include "api/Kernelapi/kernel_platform.h"
-#include "api/Kernelapi/nqfileio.h"
-#include "api/Kernelapi/nqmemory.h"
+#include "kernel/kernel_platform.h"
+#include "kernel/nqfileio.h"
+#include "kernel/nqmemory.h"
 
 namespace nqbundle {
 namespace {
 
 using nqk::platform::kInvalidHandle;
 
-// Large files are read through views, which spare copying them; for small
-// files setting up a view costs more than copying through a buffer small
-// enough to stay in the cache. A view this size fits any address space.
-constexpr uint64_t kViewSize = 64ull << 20;
-constexpr uint64_t kSmallFile = 16ull << 20;
-constexpr uint32_t kBufferSize = 256u * 1024;
-static_assert(kViewSize % nqk::platform::kViewAlignment == 0, "views start aligned");
-
-// Reads from `offset` to the end through a buffer, for files that cannot be mapped.
-bool CrcByReading(intptr_t file, uint64_t offset, uint64_t length, uLong* crc) {
-  uint8_t* buffer = static_cast<uint8_t*>(nqk::Malloc(kBufferSize));
-  if (buffer == nullptr) return false;
-  bool ok = nqk::platform::SeekTo(file, offset);
-  while (ok && offset < length) {
-    const uint32_t want =
-        static_cast<uint32_t>(length - offset < kBufferSize ? length - offset : kBufferSize);
-    const int32_t got = nqk::ReadFile(file, buffer, want, 1);
-    if (got <= 0) {
-      ok = false;
-      break;
-    }
-    *crc = crc32(*crc, buffer, static_cast<uInt>(got));
-    offset += static_cast<uint64_t>(got);
-  }
-  nqk::MallocFree(buffer);
-  return ok;
-}
+// The file is read into one buffer, reused block after block. A block this
+// size is copied from the system's file cache while the previous one is still
+// in the processor's cache, and costs one system call per 256 KiB. Mapping
+// the file instead spares the copy but pays a page fault per 4 KiB page, which
+// costs more on both Linux and Windows. The size also keeps the buffer below
+// the C library's threshold for fresh mappings, so that the heap hands the
+// same memory back call after call.
+constexpr uint32_t kBlockSize = 256u * 1024;
 
 }  // namespace
 
 bool ComputeFileCrc32(const char* path, uint32_t* result) {
   const intptr_t file = nqk::OpenFile(path, NQK_ACCESS_READ, NQK_OPEN_EXISTING);
   if (file == kInvalidHandle) return false;
-  uint64_t length = 0;
   uLong crc = crc32(0, nullptr, 0);
+  uint64_t length = 0;
   bool ok = nqk::platform::FileLength(file, &length);
-  if (ok && length > 0 && length <= kSmallFile) {
-    ok = CrcByReading(file, 0, length, &crc);
-  } else if (ok && length > 0) {
-    nqk::platform::FileViews views(file);
-    uint64_t offset = 0;
-    while (views.ok() && offset < length) {
-      const size_t n = static_cast<size_t>(length - offset < kViewSize ? length - offset : kViewSize);
-      const uint8_t* view = views.Map(offset, n);
-      if (view == nullptr) break;
-      crc = crc32(crc, view, static_cast<uInt>(n));
-      offset += n;
+  if (ok && length > 0) {
+    const uint32_t block = length < kBlockSize ? static_cast<uint32_t>(length) : kBlockSize;
+    uint8_t* buffer = static_cast<uint8_t*>(nqk::Malloc(block));
+    ok = buffer != nullptr;
+    // The length it had when opened; a file cut short meanwhile fails.
+    for (uint64_t done = 0; ok && done < length;) {
+      const uint32_t want = length - done < block ? static_cast<uint32_t>(length - done) : block;
+      uint32_t got = 0;
+      ok = nqk::platform::ReadFile(file, buffer, want, &got) && got > 0;
+      if (ok) crc = crc32(crc, buffer, static_cast<uInt>(got));
+      done += got;
     }
-    if (offset < length) ok = CrcByReading(file, offset, length, &crc);
+    nqk::MallocFree(buffer);
   }
   nqk::CloseFile(file);
   *result = static_cast<uint32_t>(crc);

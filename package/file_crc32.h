@@ -7,8 +7,8 @@ namespace nqbundle {
 
 constexpr uint32_t kCrcFailure = 0xFFFFFFFFu;
 
-// The file's CRC-32 in *crc; false when it cannot be opened or read. Any
-// length: the file is taken a view (or a buffer) at a time.
+// The file's CRC-32 in *crc; false when it cannot be opened or read to the
+// length it had when opened. Any length: the file is read a block at a time.
 bool ComputeFileCrc32(const char* path, uint32_t* crc);
 
 // The same, with kCrcFailure for a file that cannot be opened or read.

@@ -4,10 +4,10 @@
 #include <cstdarg>
 #include <new>
 
-#include "api/Kernelapi/nqfileio.h"
-#include "api/Kernelapi/nqlinkedlist.h"
-#include "api/Kernelapi/nqmemory.h"
-#include "api/Kernelapi/nqstring.h"
+#include "kernel/nqfileio.h"
+#include "kernel/nqlinkedlist.h"
+#include "kernel/nqmemory.h"
+#include "kernel/nqstring.h"
 #include "file_crc32.h"
 #include "nqbundle.h"
 #include "package_layout.h"

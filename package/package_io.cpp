@@ -1,6 +1,6 @@
 #include "package_io.h"
 
-#include "api/Kernelapi/nqfileio.h"
+#include "kernel/nqfileio.h"
 
 namespace nqbundle {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "api/Kernelapi/kernel_platform.h"
+#include "kernel/kernel_platform.h"
 
 namespace nqbundle {
 
@@ -38,6 +38,11 @@ class ScopedFile {
   bool valid() const { return handle_ != nqk::platform::kInvalidHandle; }
   // False when closing fails (for a file written, its data may be lost).
   bool Close();
+  // Closes the handle held and takes `handle` instead.
+  void Reset(intptr_t handle) {
+    Close();
+    handle_ = handle;
+  }
 
  private:
   intptr_t handle_;

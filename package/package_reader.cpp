@@ -2,18 +2,18 @@
 
 #include <zlib.h>
 
-#include <atomic>
 #include <cstring>
 #include <memory>
 
-#include "api/Kernelapi/kernel_platform.h"
-#include "api/Kernelapi/nqfileio.h"
-#include "api/Kernelapi/nqmemory.h"
+#include "kernel/kernel_platform.h"
+#include "kernel/nqfileio.h"
+#include "kernel/nqmemory.h"
 #include "body_scramble.h"
 #include "entry_name.h"
 #include "package_checksum.h"
 #include "package_io.h"
 #include "package_layout.h"
+#include "replacing_output.h"
 
 namespace nqbundle {
 namespace {
@@ -47,16 +47,20 @@ class FileOutput final : public EntryOutput {
   intptr_t file_;
 };
 
+// Holds the entry until the package has been read and checked. The memory
+// grows with the bytes the packed data actually gives, never to the unpacked
+// length the record declares before that: a damaged or hostile record can
+// claim 4 GiB behind a few bytes of packed data.
 class MemoryOutput final : public EntryOutput {
  public:
   ~MemoryOutput() override { nqk::MallocFree(data_); }
   bool Begin(uint32_t length) override {
-    data_ = static_cast<uint8_t*>(nqk::Malloc(length == 0 ? 1 : length));
-    capacity_ = length;
-    return data_ != nullptr;
+    limit_ = length;
+    return true;
   }
   bool Write(const uint8_t* data, size_t length) override {
-    if (length > capacity_ - size_) return false;
+    if (length > limit_ - size_) return false;
+    if (length > capacity_ - size_ && !Grow(size_ + length)) return false;
     std::memcpy(data_ + size_, data, length);
     size_ += length;
     return true;
@@ -69,7 +73,24 @@ class MemoryOutput final : public EntryOutput {
   size_t size() const { return size_; }
 
  private:
+  // At least `needed` bytes: doubling, within the declared length.
+  bool Grow(size_t needed) {
+    size_t capacity = capacity_ < kChunk ? kChunk : capacity_;
+    while (capacity < needed && capacity < limit_) {
+      capacity = capacity > limit_ / 2 ? limit_ : capacity * 2;
+    }
+    if (capacity > limit_) capacity = limit_;
+    uint8_t* grown = static_cast<uint8_t*>(nqk::Malloc(static_cast<uint32_t>(capacity)));
+    if (grown == nullptr) return false;
+    if (size_ > 0) std::memcpy(grown, data_, size_);
+    nqk::MallocFree(data_);
+    data_ = grown;
+    capacity_ = capacity;
+    return true;
+  }
+
   uint8_t* data_ = nullptr;
+  size_t limit_ = 0;
   size_t capacity_ = 0;
   size_t size_ = 0;
 };
@@ -239,6 +260,9 @@ ReadStatus ReadEntry(const char* path, EntryOutput* out, EntryInfo* info) {
   uint8_t block[kBlockSize];
   ReadStatus status = ReadFrame(file.get(), &trailer, block);
   if (status != ReadStatus::kOk) return status;
+  // This is a second open: the file may have been replaced since it was
+  // identified, and the name chosen for the output came from that check.
+  if (std::memcmp(block, g_identification, kIdentifiedSize) != 0) return ReadStatus::kChanged;
 
   ChecksumFold fold;
   fold.Update(block, kBlockSize);
@@ -304,30 +328,12 @@ ReadStatus ReadEntry(const char* path, EntryOutput* out, EntryInfo* info) {
       default: return ReadStatus::kBadData;
     }
   }
-  info->name = reinterpret_cast<const char*>(block + kNameOffset);
+  info->name = IdentifiedName();  // checked: zero-terminated inside its field
   info->unpacked_length = record.unpacked_length;
   info->packed_length = record.packed_length;
   info->stored = stored;
   info->time_stamp = GetU32(block + kTimeStampOffset);
   return ReadStatus::kOk;
-}
-
-// A new file beside `output`, for the entry to go to before it takes the
-// output's place.
-intptr_t CreateSiblingFile(const std::string& output, std::string* path) {
-  static std::atomic<uint32_t> counter{0};
-  static const char kHex[] = "0123456789abcdef";
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    std::string suffix = ".~nq";
-    const uint32_t parts[2] = {nqk::platform::ProcessNumber(), ++counter};
-    for (uint32_t part : parts) {
-      for (int shift = 28; shift >= 0; shift -= 4) suffix += kHex[(part >> shift) & 0xF];
-    }
-    *path = output + suffix;
-    const intptr_t file = nqk::platform::OpenNewFile(path->c_str());
-    if (file != kInvalidHandle) return file;
-  }
-  return kInvalidHandle;
 }
 
 }  // namespace
@@ -352,35 +358,29 @@ ReadStatus CheckPackage(const char* path, EntryInfo* info) {
 ReadStatus UnpackPackage(const char* path, const char* destination, EntryInfo* info,
                          OutputWay way) {
   if (!IdentifyPackage(path)) return ReadStatus::kNotPackage;
-  const std::string name = IdentifiedName();
-  if (!ResolveOutputPath(path, destination, name, &info->output_path)) {
+  if (!ResolveOutputPath(path, destination, IdentifiedName(), &info->output_path)) {
     return ReadStatus::kUnsafeName;
   }
   const std::string& output = info->output_path;
   const nqk::platform::PathKind kind = nqk::platform::QueryPathKind(output.c_str());
   if (kind == nqk::platform::PathKind::kDirectory) return ReadStatus::kOutputFailed;
 
-  if (kind != nqk::platform::PathKind::kOther && way == OutputWay::kBesideThenReplace) {
-    std::string sibling;
-    ScopedFile file(CreateSiblingFile(output, &sibling));
-    if (file.valid()) {
-      FileOutput out(file.get());
-      ReadStatus status = ReadEntry(path, &out, info);
-      if (!file.Close() && status == ReadStatus::kOk) status = ReadStatus::kOutputFailed;
-      if (status == ReadStatus::kOk &&
-          !nqk::platform::MoveReplacing(sibling.c_str(), output.c_str())) {
-        status = ReadStatus::kOutputFailed;
-      }
-      if (status != ReadStatus::kOk) nqk::DeleteFile(sibling.c_str());
-      return status;
+  if (kind != nqk::platform::PathKind::kOther) {
+    ReplacingOutput replacing;
+    if (!replacing.Open(output, way == OutputWay::kBesideThenReplace)) {
+      return ReadStatus::kOutputFailed;
     }
+    FileOutput out(replacing.handle());
+    const ReadStatus status = ReadEntry(path, &out, info);
+    if (status != ReadStatus::kOk) return status;
+    return replacing.Commit() ? ReadStatus::kOk : ReadStatus::kOutputFailed;
   }
-  // No file beside the output: hold the entry until the package is closed.
+  // A device: nothing reaches it before the package has been checked.
   MemoryOutput held;
   const ReadStatus status = ReadEntry(path, &held, info);
   if (status != ReadStatus::kOk) return status;
-  ScopedFile file(nqk::OpenFile(output.c_str(), NQK_ACCESS_WRITE, NQK_CREATE_ALWAYS));
-  if (!file.valid() || !WriteAll(file.get(), held.data(), held.size()) || !file.Close()) {
+  ScopedFile device(nqk::OpenFile(output.c_str(), NQK_ACCESS_WRITE, NQK_OPEN_EXISTING));
+  if (!device.valid() || !WriteAll(device.get(), held.data(), held.size()) || !device.Close()) {
     return ReadStatus::kOutputFailed;
   }
   return ReadStatus::kOk;

@@ -42,16 +42,18 @@ struct EntryInfo {
 ReadStatus CheckPackage(const char* path, EntryInfo* info);
 
 // Identification, then the read into the output that ResolveOutputPath
-// (entry_name.h) names. An existing output is only replaced once the whole
-// package has been read and checked: the entry first goes to a new file beside
-// the output, which then takes the output's place. Where no such file can be
-// made (or the output is a device), the entry is held in memory and the output
-// created or truncated after the package is closed. On failure nothing is left
-// behind and an existing output is unchanged (except when writing to it
-// directly fails).
-// kHeldInMemory skips the file beside the output and takes the second way
-// at once.
-enum class OutputWay { kBesideThenReplace, kHeldInMemory };
+// (entry_name.h) names. The stored name is the one the identification check
+// read; a package whose identification block differs when it is read again
+// (the file was replaced meanwhile) gives kChanged.
+// A file output is written through ReplacingOutput (replacing_output.h): an
+// existing output is replaced only once the whole package has been read and
+// checked, and is never cut short; when no file can be made beside it, the
+// read fails with it unchanged. A device output (QueryPathKind kOther) gets
+// the entry only after the check, from memory that grows with the bytes the
+// packed data gives (never to a declared length before that). On failure
+// nothing is left behind.
+// kNoFileBeside acts as if no file could be made beside the output.
+enum class OutputWay { kBesideThenReplace, kNoFileBeside };
 ReadStatus UnpackPackage(const char* path, const char* destination, EntryInfo* info,
                          OutputWay way = OutputWay::kBesideThenReplace);
 

@@ -5,14 +5,16 @@
 #include <cstring>
 #include <memory>
 
-#include "api/Kernelapi/kernel_platform.h"
-#include "api/Kernelapi/nqfileio.h"
-#include "api/Kernelapi/nqstring.h"
+#include "kernel/kernel_platform.h"
+#include "kernel/nqfileio.h"
+#include "kernel/nqstring.h"
 #include "body_scramble.h"
 #include "entry_name.h"
 #include "package_checksum.h"
 #include "package_io.h"
 #include "package_layout.h"
+#include "replacing_output.h"
+#include "work_file.h"
 
 namespace nqbundle {
 namespace {
@@ -83,20 +85,19 @@ PackStatus PackFile(const char* source, const char* package, const NqkTime* time
   uint8_t block[kBlockSize];
   BuildBlock(name, 0, EncodeTimeStamp(time != nullptr ? *time : now), block);
 
-  // Creating the work file truncates whatever "nqc.tmp" holds: a source or
-  // package that is that very file would be destroyed, so it is refused first.
+  // The work file is made new, but a source or package that is the file
+  // "nqc.tmp" would still be removed as a left work file: refused first.
   if (nqk::platform::SameExistingFile(source, kWorkFileName) ||
       nqk::platform::SameExistingFile(package, kWorkFileName)) {
     return PackStatus::kIsWorkFile;
   }
-  ScopedFile work(nqk::OpenFile(kWorkFileName, NQK_ACCESS_WRITE, NQK_CREATE_ALWAYS));
-  if (!work.valid()) return PackStatus::kWorkFileFailed;
+  WorkFile work;
+  const PackStatus created = work.Create();
+  if (created != PackStatus::kOk) return created;
   const bool source_is_work = nqk::platform::SameExistingFile(source, kWorkFileName);
   if (source_is_work || nqk::platform::SameExistingFile(package, kWorkFileName)) {
     // A path that named no file before now names the new work file: a
     // missing source, or a package path that is another spelling of it.
-    work.Close();
-    nqk::DeleteFile(kWorkFileName);
     return source_is_work ? PackStatus::kSourceUnreadable : PackStatus::kIsWorkFile;
   }
   ScopedFile in(nqk::OpenFile(source, NQK_ACCESS_READ, NQK_OPEN_EXISTING));
@@ -108,9 +109,9 @@ PackStatus PackFile(const char* source, const char* package, const NqkTime* time
 
   // The work file: block, a record to be filled in, the name, the packed data.
   uint8_t record_bytes[kRecordSize] = {};
-  if (!WriteAll(work.get(), block, kBlockSize) ||
-      !WriteAll(work.get(), record_bytes, kRecordSize) ||
-      !WriteAll(work.get(), reinterpret_cast<const uint8_t*>(name.data()), name.size())) {
+  if (!WriteAll(work.handle(), block, kBlockSize) ||
+      !WriteAll(work.handle(), record_bytes, kRecordSize) ||
+      !WriteAll(work.handle(), reinterpret_cast<const uint8_t*>(name.data()), name.size())) {
     return PackStatus::kWorkFileFailed;
   }
 
@@ -121,7 +122,7 @@ PackStatus PackFile(const char* source, const char* package, const NqkTime* time
   bool work_ok = true;
   const auto emit = [&](const uint8_t* data, size_t length) {
     packed_fold.Update(data, length);
-    work_ok = WriteAll(work.get(), data, length);
+    work_ok = WriteAll(work.handle(), data, length);
     return work_ok;
   };
   Buffer chunk(source_length < kChunk ? static_cast<size_t>(source_length) : kChunk);
@@ -146,16 +147,16 @@ PackStatus PackFile(const char* source, const char* package, const NqkTime* time
     // The stream does not fit in S bytes: the data is the source itself.
     BuildBlock(name, 1, GetU32(block + kTimeStampOffset), block);
     packed_fold = unpacked_fold;
-    if (!nqk::platform::SeekTo(in.get(), 0) || !nqk::platform::SeekTo(work.get(), prefix_length)) {
+    if (!nqk::platform::SeekTo(in.get(), 0) || !nqk::platform::SeekTo(work.handle(), prefix_length)) {
       return PackStatus::kWorkFileFailed;
     }
     for (done = 0; done < source_length; done += chunk.size()) {
       const size_t n = static_cast<size_t>(
           source_length - done < chunk.size() ? source_length - done : chunk.size());
       if (!ReadExact(in.get(), chunk.data(), n)) return PackStatus::kSourceUnreadable;
-      if (!WriteAll(work.get(), chunk.data(), n)) return PackStatus::kWorkFileFailed;
+      if (!WriteAll(work.handle(), chunk.data(), n)) return PackStatus::kWorkFileFailed;
     }
-    if (!nqk::platform::SetEndOfFileAt(work.get(), prefix_length + source_length)) {
+    if (!nqk::platform::SetEndOfFileAt(work.handle(), prefix_length + source_length)) {
       return PackStatus::kWorkFileFailed;
     }
   }
@@ -163,8 +164,8 @@ PackStatus PackFile(const char* source, const char* package, const NqkTime* time
   record.packed_length = stored ? unpacked_length : static_cast<uint32_t>(compressor.produced());
   record.packed_checksum = packed_fold.Value();
   EncodeRecord(record, record_bytes);
-  if (!nqk::platform::SeekTo(work.get(), 0) || !WriteAll(work.get(), block, kBlockSize) ||
-      !WriteAll(work.get(), record_bytes, kRecordSize) || !work.Close()) {
+  if (!nqk::platform::SeekTo(work.handle(), 0) || !WriteAll(work.handle(), block, kBlockSize) ||
+      !WriteAll(work.handle(), record_bytes, kRecordSize)) {
     return PackStatus::kWorkFileFailed;
   }
 
@@ -177,35 +178,44 @@ PackStatus PackFile(const char* source, const char* package, const NqkTime* time
   whole.Append(packed_fold);
   const uint32_t checksum = whole.Value();
 
-  // The package: the block, the work file's body scrambled, the trailer.
-  ScopedFile reread(nqk::OpenFile(kWorkFileName, NQK_ACCESS_READ, NQK_OPEN_EXISTING));
-  if (!reread.valid() || !nqk::platform::SeekTo(reread.get(), kBlockSize)) {
-    return PackStatus::kWorkFileFailed;
+  // The package: the block, the work file's body scrambled, the trailer. It
+  // replaces an existing package only once it is complete; a device gets the
+  // bytes directly.
+  if (!nqk::platform::SeekTo(work.handle(), kBlockSize)) return PackStatus::kWorkFileFailed;
+  const nqk::platform::PathKind kind = nqk::platform::QueryPathKind(package);
+  if (kind == nqk::platform::PathKind::kDirectory) return PackStatus::kPackageFailed;
+  const bool device = kind == nqk::platform::PathKind::kOther;
+  ReplacingOutput replacing;
+  ScopedFile direct;
+  if (device) {
+    direct.Reset(nqk::OpenFile(package, NQK_ACCESS_WRITE, NQK_CREATE_ALWAYS));
+    if (!direct.valid()) return PackStatus::kPackageFailed;
+  } else if (!replacing.Open(package)) {
+    return PackStatus::kPackageFailed;
   }
-  ScopedFile out(nqk::OpenFile(package, NQK_ACCESS_WRITE, NQK_CREATE_ALWAYS));
-  if (!out.valid()) return PackStatus::kPackageFailed;
-  if (!WriteAll(out.get(), block, kBlockSize)) return PackStatus::kPackageFailed;
+  const intptr_t out = device ? direct.get() : replacing.handle();
+  if (!WriteAll(out, block, kBlockSize)) return PackStatus::kPackageFailed;
   const uint64_t body_length = total_length - kBlockSize;
   const BodyScrambler scrambler(ScrambleStart(checksum), ScrambleStep(checksum), body_length);
   Buffer body(body_length < kChunk ? static_cast<size_t>(body_length) : kChunk);
   for (done = 0; done < body_length; done += body.size()) {
     const size_t n = static_cast<size_t>(
         body_length - done < body.size() ? body_length - done : body.size());
-    if (!ReadExact(reread.get(), body.data(), n)) return PackStatus::kWorkFileFailed;
+    if (!ReadExact(work.handle(), body.data(), n)) return PackStatus::kWorkFileFailed;
     scrambler.Apply(body.data(), n, done);
-    if (!WriteAll(out.get(), body.data(), n)) return PackStatus::kPackageFailed;
+    if (!WriteAll(out, body.data(), n)) return PackStatus::kPackageFailed;
   }
   uint8_t trailer[kTrailerSize];
   PutU32(trailer, static_cast<uint32_t>(total_length));
   PutU32(trailer + 4, checksum);
-  if (!WriteAll(out.get(), trailer, kTrailerSize) || !out.Close()) return PackStatus::kPackageFailed;
-  reread.Close();
+  if (!WriteAll(out, trailer, kTrailerSize)) return PackStatus::kPackageFailed;
+  if (!(device ? direct.Close() : replacing.Commit())) return PackStatus::kPackageFailed;
 
   info->unpacked_length = unpacked_length;
   info->packed_length = record.packed_length;
   info->stored = stored;
   info->package_length = total_length + kTrailerSize;
-  if (!nqk::DeleteFile(kWorkFileName)) return PackStatus::kWorkFileKept;
+  if (!work.Remove()) return PackStatus::kWorkFileKept;
   return PackStatus::kOk;
 }
 

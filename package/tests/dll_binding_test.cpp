@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "fixtures.h"
 #include "nqbundle.h"
@@ -36,6 +38,23 @@ struct Packer {
   NqMakeCRC32Proc crc;
   GetNqcVersionProc version;
 };
+
+// The names in a loaded module's export directory.
+std::vector<std::string> ExportedNames(HMODULE lib) {
+  const auto* base = reinterpret_cast<const uint8_t*>(lib);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& entry = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+  std::vector<std::string> names;
+  if (entry.VirtualAddress == 0) return names;
+  const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + entry.VirtualAddress);
+  const auto* name_offsets = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+  for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
+    names.push_back(reinterpret_cast<const char*>(base + name_offsets[i]));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 std::string ModulePath(HMODULE lib) {
   char path[MAX_PATH] = {};
@@ -68,7 +87,10 @@ TEST(NqbundleDll, ExportsEveryFunctionByItsUndecoratedName) {
       "NqkStrstr", "NqkToupper", "NqkTolower", "NqkStrnicmp", "NqkStrncpy", "NqkStrlwr",
       "NqkStrtok",
   };
-  EXPECT_EQ(sizeof(names) / sizeof(names[0]), 68u);
+  // Exactly these, undecorated: nothing missing, nothing else.
+  std::vector<std::string> want(std::begin(names), std::end(names));
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(ExportedNames(lib.get()), want);
   for (const char* name : names) {
     EXPECT_NE(GetProcAddress(lib.get(), name), nullptr) << name;
   }
@@ -101,9 +123,11 @@ TEST(NqbundleDll, TheEnginesUseOnRealFiles) {
   ASSERT_EQ(p.unpack(package.c_str(), nullptr), 1);
   EXPECT_TRUE(tess_test::ReadFileBytes(dir.Join("tsman.cfg")) == cfg);
   EXPECT_EQ(p.crc(dir.Join("tsman.cfg").c_str()), Crc(cfg));
-  char text[9];
-  snprintf(text, sizeof(text), "%08X", static_cast<unsigned>(p.crc(dir.Join("tsman.cfg").c_str())));
-  EXPECT_EQ(strlen(text), 8u);
+  // The engine compares the "%08X" text with the manifest's value.
+  ASSERT_TRUE(tess_test::WriteFileBytes(dir.Join("check.txt"), "123456789"));
+  char text[16];
+  snprintf(text, sizeof(text), "%08X", static_cast<unsigned>(p.crc(dir.Join("check.txt").c_str())));
+  EXPECT_STREQ(text, "CBF43926");
   EXPECT_EQ(p.crc(dir.Join("missing.bin").c_str()), 0xFFFFFFFFu);
   EXPECT_STREQ(p.version(), "1.0.0.6");
   EXPECT_EQ(p.is_pack(dir.Join("tsman.cfg").c_str()), 0) << "a plain file";

@@ -136,7 +136,7 @@ TEST_F(KernelFileTest, PathsThatNameNoMemoryObjectOrADevice) {
   };
   for (const auto& c : cases) {
     NqkFileEx* file = NqkOpenFileEx(c.path.c_str(), NQK_ACCESS_READ, NQK_OPEN_EXISTING);
-    ASSERT_EQ(file != nullptr, c.opens) << c.path;
+    EXPECT_EQ(file != nullptr, c.opens) << c.path;
     if (file == nullptr) continue;
     EXPECT_EQ(file->kind, c.kind) << c.path;
     char buffer[4];

@@ -117,19 +117,23 @@ TEST_F(PackTest, EntryNameRules) {
       {std::string(23, 'n'), true},
       {std::string(24, 'n'), false},
       {"plain.cfg", true},
+      // Names that would not unpack into a file of that name on Windows.
+      {"NUL", false}, {"nul", false}, {"con.txt", false}, {"CON.TXT", false}, {"com1.cfg", false},
+      {"LPT9", false}, {"conout$", false}, {"trailing.", false}, {"trailing ", false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
+    SCOPED_TRACE("\"" + c.file + "\"");
     nqtest::TempFolder inner;
     nqtest::CurrentDirectory here(inner.path());
-    WriteBytes(inner.Join(c.file), "data");
+    // The name is refused before the source is opened, so it need not exist.
+    if (c.packs) WriteBytes(inner.Join(c.file), "data");
     // No separator in the source path: the whole path is the name.
     EXPECT_EQ(NqPackUI(c.file.c_str(), "out.ui"), c.packs ? 1 : 0);
     if (c.packs) {
       EXPECT_STREQ(NqUnpackUI_FileName("out.ui"), c.file.c_str());
       EXPECT_EQ(nqtest::ListFolder(inner.path()), c.file < "out.ui" ? c.file + " out.ui" : "out.ui " + c.file);
     } else {
-      EXPECT_EQ(nqtest::ListFolder(inner.path()), c.file) << "nothing touched, not even nqc.tmp";
+      EXPECT_EQ(nqtest::ListFolder(inner.path()), "") << "nothing made, not even nqc.tmp";
     }
   }
   // A source path that ends with a separator has no name.
@@ -137,64 +141,68 @@ TEST_F(PackTest, EntryNameRules) {
   EXPECT_EQ(nqtest::ListFolder(folder_.path()), "");
 }
 
-TEST_F(PackTest, FailuresReportZero) {
+TEST_F(PackTest, FailuresReportZeroAndLeaveNoWorkFile) {
   const std::string source = folder_.Join("src.txt");
   WriteBytes(source, "payload");
-  {
-    SCOPED_TRACE("missing source");
-    EXPECT_EQ(NqPackUI(folder_.Join("missing.txt").c_str(), folder_.Join("a.ui").c_str()), 0);
-    EXPECT_FALSE(nqtest::Exists(folder_.Join("a.ui")));
-    NqkDeleteFile("nqc.tmp");
-  }
-  {
-    SCOPED_TRACE("package in a missing folder: the work file remains");
-    EXPECT_EQ(NqPackUI(source.c_str(), folder_.Join("no" + nqtest::Separator() + "b.ui").c_str()), 0);
-    EXPECT_EQ(ReadBytes(folder_.Join("nqc.tmp")).size(), 96 + 21 + 7 + 7u) << "the unscrambled package";
-  }
-  {
-    SCOPED_TRACE("work file cannot be created");
-    nqtest::TempFolder inner;
-    nqtest::CurrentDirectory here(inner.path());
-    ASSERT_EQ(NqkMakeDirectory("nqc.tmp"), 1);  // a folder where the work file should go
-    EXPECT_EQ(NqPackUI(source.c_str(), inner.Join("c.ui").c_str()), 0);
-    EXPECT_FALSE(nqtest::Exists(inner.Join("c.ui")));
-  }
-}
-
-TEST_F(PackTest, TheWorkFileIsNeverTheSourceOrThePackage) {
-  // "nqc.tmp" in the current folder is created or truncated for every pack:
-  // a source or package that is that file is refused and keeps its bytes.
-  const std::string s = nqtest::Separator();
   const struct {
     const char* what;
     std::string source;
     std::string package;
+    std::string left;
   } cases[] = {
-      {"source by its plain name", "nqc.tmp", folder_.Join("a.ui")},
-      {"source by its full path", folder_.Join("nqc.tmp"), folder_.Join("a.ui")},
-      {"source through a dotted path", "." + s + "nqc.tmp", folder_.Join("a.ui")},
-      {"package by its plain name", folder_.Join("src.txt"), "nqc.tmp"},
-      {"package by its full path", folder_.Join("src.txt"), folder_.Join("nqc.tmp")},
+      {"missing source", folder_.Join("missing.txt"), folder_.Join("a.ui"), "src.txt"},
+      {"package in a missing folder", source, folder_.Join("no" + nqtest::Separator() + "b.ui"), "src.txt"},
+      {"package path is a folder", source, folder_.Join("dir.ui"), "dir.ui src.txt"},
+  };
+  NqkMakeDirectory(folder_.Join("dir.ui").c_str());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(NqPackUI(c.source.c_str(), c.package.c_str()), 0);
+    NqkRemoveDirectory(folder_.Join("dir.ui").c_str());
+    EXPECT_EQ(nqtest::ListFolder(folder_.path()), "src.txt") << "no nqc.tmp, nothing beside the package";
+    NqkMakeDirectory(folder_.Join("dir.ui").c_str());
+  }
+}
+
+TEST_F(PackTest, AFailedPackLeavesTheOldPackageAsItWas) {
+  const std::string s = nqtest::Separator();
+  const std::string old_package = ReadBytes(kData + s + "sample.ui");
+  ASSERT_FALSE(old_package.empty());
+  const struct {
+    const char* what;
+    std::string source;
+    bool work_folder;      // a folder named nqc.tmp is in the way
+    bool package_readonly;
+    std::string left;      // the folder afterwards
+  } cases[] = {
+      {"missing source", folder_.Join("missing.txt"), false, false, "a.ui src.txt"},
+      {"unsafe entry name", folder_.Join("nul.txt"), false, false, "a.ui src.txt"},
+      {"work file in the way", folder_.Join("src.txt"), true, false, "a.ui nqc.tmp src.txt"},
+      {"read-only package", folder_.Join("src.txt"), false, true, "a.ui src.txt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteBytes(folder_.Join("nqc.tmp"), "precious");
-    WriteBytes(folder_.Join("src.txt"), "payload");
-    EXPECT_EQ(NqPackUI(c.source.c_str(), c.package.c_str()), 0);
-    EXPECT_EQ(ReadBytes(folder_.Join("nqc.tmp")), "precious");
-    EXPECT_EQ(nqtest::ListFolder(folder_.path()), "nqc.tmp src.txt");
+    const std::string package = folder_.Join("a.ui");
+    NqkSetAttributes(package.c_str(), 0x80);  // normal again, so that it can be rewritten
+    WriteBytes(package, old_package);
+    WriteBytes(folder_.Join("src.txt"), nqtest::TextBytes(50000, 6));
+    if (c.work_folder) NqkMakeDirectory(folder_.Join("nqc.tmp").c_str());
+    if (c.package_readonly) NqkSetAttributes(package.c_str(), NQK_ATTRIBUTE_READONLY);
+    EXPECT_EQ(NqPackUI(c.source.c_str(), package.c_str()), 0);
+    EXPECT_TRUE(ReadBytes(package) == old_package) << "the old package as it was";
+    EXPECT_EQ(nqtest::ListFolder(folder_.path()), c.left) << "no work file, nothing beside the package";
+    NqkRemoveDirectory(folder_.Join("nqc.tmp").c_str());
   }
-  {
-    SCOPED_TRACE("package naming the work file before it exists");
-    NqkDeleteFile(folder_.Join("nqc.tmp").c_str());
-    EXPECT_EQ(NqPackUI(folder_.Join("src.txt").c_str(), ("." + s + "nqc.tmp").c_str()), 0);
-    EXPECT_EQ(nqtest::ListFolder(folder_.path()), "src.txt");
-  }
-  {
-    SCOPED_TRACE("a missing source named like the work file");
-    EXPECT_EQ(NqPackUI("nqc.tmp", folder_.Join("a.ui").c_str()), 0);
-    EXPECT_EQ(nqtest::ListFolder(folder_.path()), "src.txt");
-  }
+}
+
+TEST_F(PackTest, ANewPackageReplacesTheOldOneWhole) {
+  const std::string package = folder_.Join("a.ui"), source = folder_.Join("b.cfg");
+  WriteBytes(package, std::string(200000, 'x'));  // longer than the new package
+  WriteBytes(source, "short");
+  ASSERT_EQ(NqPackUI(source.c_str(), package.c_str()), 1);
+  EXPECT_EQ(ReadBytes(package).size(), 96 + 21 + 5 + 5 + 8u);
+  EXPECT_EQ(NqUnpackUI_FileSize(package.c_str()), 5u);
+  EXPECT_EQ(nqtest::ListFolder(folder_.path()), "a.ui b.cfg");
 }
 
 TEST_F(PackTest, APackageMayReplaceItsOwnSource) {

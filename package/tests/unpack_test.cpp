@@ -63,7 +63,11 @@ TEST_F(UnpackTest, DestinationRules) {
 
 TEST_F(UnpackTest, UnsafeStoredNamesAreRefused) {
   const std::string s = nqtest::Separator();
-  const char* const names[] = {"..", ".", "a\\b", "a/b", "..\\evil", "../evil", "\\evil", "/evil", "C:evil", "x:stream"};
+  const char* const names[] = {
+      "..", ".", "a\\b", "a/b", "..\\evil", "../evil", "\\evil", "/evil", "C:evil", "x:stream",
+      // Device names in both cases, with an extension; trailing dots and spaces.
+      "NUL", "nul", "CON", "con.txt", "Prn", "aux.cfg", "COM1", "com9.ui", "LPT1", "lpt2.txt",
+      "CONIN$", "conout$", "NUL .txt", "engine.cfg.", "engine.cfg ", "name..", "name. "};
   NqkMakeDirectory(folder_.Join("sub").c_str());
   for (const char* name : names) {
     SCOPED_TRACE(name);
@@ -269,32 +273,56 @@ TEST(Version, IsTheStaticInterfaceText) {
 
 namespace {
 
-// The second way of writing the output: the entry held in memory until the
-// package is closed, then the output created or truncated.
-TEST(UnpackHeldInMemory, WritesAfterTheCheckAndMayReplaceThePackage) {
+// When no file can be made beside the output, an existing output is left as it
+// is (never cut short and rewritten), and a missing one is made directly.
+TEST(UnpackWithoutAFileBeside, NeverRewritesAnExistingOutput) {
   nqtest::TempFolder folder;
   nqtest::CurrentDirectory cwd(folder.path());
   const std::string data = nqtest::TextBytes(300000, 7);
   nqtest::WriteBytes(folder.Join("self.cfg"), data);
   ASSERT_EQ(NqPackUI(folder.Join("self.cfg").c_str(), folder.Join("self.cfg").c_str()), 1);
   const std::string package = nqtest::ReadBytes(folder.Join("self.cfg"));
-
-  nqbundle::EntryInfo info;
-  ASSERT_EQ(nqbundle::UnpackPackage(folder.Join("self.cfg").c_str(), nullptr, &info,
-                                    nqbundle::OutputWay::kHeldInMemory),
-            nqbundle::ReadStatus::kOk);
-  EXPECT_EQ(info.output_path, folder.Join("self.cfg"));
-  EXPECT_TRUE(nqtest::ReadBytes(folder.Join("self.cfg")) == data) << "the package replaced by its entry";
-
   std::string damaged = package;
   damaged[150] = static_cast<char>(damaged[150] ^ 1);
   nqtest::WriteBytes(folder.Join("damaged.ui"), damaged);
-  nqtest::WriteBytes(folder.Join("out.cfg"), "old");
-  EXPECT_EQ(nqbundle::UnpackPackage(folder.Join("damaged.ui").c_str(), folder.Join("out.cfg").c_str(), &info,
-                                    nqbundle::OutputWay::kHeldInMemory),
-            nqbundle::ReadStatus::kBadChecksum);
-  EXPECT_EQ(nqtest::ReadBytes(folder.Join("out.cfg")), "old") << "nothing written before the check";
-  EXPECT_EQ(nqtest::ListFolder(folder.path()), "damaged.ui out.cfg self.cfg");
+
+  const struct {
+    const char* what;
+    std::string package;
+    const char* destination;  // null: beside the package under the stored name
+    std::string existing;     // the output's bytes before, "" for none
+    nqbundle::ReadStatus want;
+  } cases[] = {
+      {"a missing output is made", "self.cfg", "new.cfg", "", nqbundle::ReadStatus::kOk},
+      {"an existing output is not rewritten", "self.cfg", "out.cfg", "old", nqbundle::ReadStatus::kOutputFailed},
+      {"the package as its own output stays", "self.cfg", nullptr, package, nqbundle::ReadStatus::kOutputFailed},
+      {"a damaged package makes nothing", "damaged.ui", "new.cfg", "", nqbundle::ReadStatus::kBadChecksum},
+      {"a damaged package leaves the output", "damaged.ui", "out.cfg", "old", nqbundle::ReadStatus::kOutputFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string output = folder.Join(c.destination ? c.destination : "self.cfg");
+    if (c.destination != nullptr) {
+      NqkDeleteFile(output.c_str());
+      if (!c.existing.empty()) nqtest::WriteBytes(output, c.existing);
+    }
+    nqbundle::EntryInfo info;
+    const std::string destination = c.destination ? output : "";
+    EXPECT_EQ(nqbundle::UnpackPackage(folder.Join(c.package).c_str(), c.destination ? destination.c_str() : nullptr,
+                                      &info, nqbundle::OutputWay::kNoFileBeside),
+              c.want);
+    EXPECT_EQ(info.output_path, output);
+    if (c.want == nqbundle::ReadStatus::kOk) {
+      EXPECT_TRUE(nqtest::ReadBytes(output) == data) << "the entry";
+    } else if (c.existing.empty()) {
+      EXPECT_FALSE(nqtest::Exists(output));
+    } else {
+      EXPECT_TRUE(nqtest::ReadBytes(output) == c.existing) << "the output as it was";
+    }
+    NqkDeleteFile(folder.Join("new.cfg").c_str());
+    NqkDeleteFile(folder.Join("out.cfg").c_str());
+    EXPECT_EQ(nqtest::ListFolder(folder.path()), "damaged.ui self.cfg") << "nothing left behind";
+  }
 }
 
 }  // namespace

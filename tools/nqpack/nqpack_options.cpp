@@ -175,7 +175,9 @@ const char* UsageText() {
          "The package's time stamp is the local time now, unless --time gives it or\n"
          "SOURCE_DATE_EPOCH (seconds since 1970, taken as UTC) is set: the same input\n"
          "and time stamp give the same package bytes on every system.\n"
-         "pack uses a work file nqc.tmp in the current directory.\n"
+         "pack uses a work file nqc.tmp in the current directory, made new and removed\n"
+         "at the end; a link or a file of other content by that name stops it. An\n"
+         "existing PKG, or unpack's output, is replaced only by a complete new file.\n"
          "Exit status: 0 success, 1 failure, 2 usage error.\n";
 }
 

@@ -28,8 +28,12 @@ constexpr intptr_t kInvalidHandle = -1;
 // NQK_OPEN_EXISTING); other values are taken as the Win32 codes they would be
 // on Windows. Folders are never opened as files.
 intptr_t OpenFile(const char* path, uint32_t access, uint32_t disposition);
-// Opens for writing, creating the file; fails when anything exists at `path`.
+// Opens for reading and writing, not shared, creating the file; fails when
+// anything exists at `path`, a link included (it is not followed).
 intptr_t OpenNewFile(const char* path);
+// Opens an existing regular file for reading; fails, without following it,
+// when `path` itself is a link, and fails for folders, devices and pipes.
+intptr_t OpenRegularFileNoFollow(const char* path);
 bool CloseFile(intptr_t handle);
 // Reads up to `length` bytes; for a regular file fewer only at its end.
 bool ReadFile(intptr_t handle, void* buffer, uint32_t length, uint32_t* read);
@@ -55,6 +59,8 @@ bool RemoveFolder(const char* path);
 enum class PathKind { kMissing, kRegularFile, kDirectory, kOther };
 // What is at `path` now; kOther for devices, pipes and the like.
 PathKind QueryPathKind(const char* path);
+// The same for `path` itself: a link there is kOther, whatever it points to.
+PathKind QueryEntryKind(const char* path);
 
 // True when both paths name one existing file (through links, other spellings
 // or letter case); false when either is missing or they differ.
@@ -69,29 +75,6 @@ uint32_t ProcessNumber();
 bool FindFirst(const std::string& folder, intptr_t* handle, std::string* name);
 bool FindNext(intptr_t handle, std::string* name);
 bool FindClose(intptr_t handle);
-
-// ---- Read-only file views ----
-// Views of an open file, for reading it without copying. Offsets are
-// multiples of kViewAlignment.
-constexpr uint64_t kViewAlignment = 64 * 1024;
-class FileViews {
- public:
-  explicit FileViews(intptr_t file);
-  ~FileViews();
-  FileViews(const FileViews&) = delete;
-  FileViews& operator=(const FileViews&) = delete;
-  bool ok() const { return ok_; }
-  // Maps `length` bytes at `offset`; the previous view is unmapped. Null on failure.
-  const uint8_t* Map(uint64_t offset, size_t length);
-
- private:
-  void Unmap();
-  intptr_t file_;
-  intptr_t mapping_ = kInvalidHandle;
-  void* view_ = nullptr;
-  size_t view_length_ = 0;
-  bool ok_ = false;
-};
 
 // ---- Memory ----
 void* GlobalAllocZeroed(uint32_t size);  // fixed, zero-filled system block

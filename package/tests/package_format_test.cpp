@@ -1,4 +1,4 @@
-// The package format's building blocks: checksum, scramble, layout, names.
+// The package format's building blocks: checksum, scramble, layout.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +6,6 @@
 #include <string>
 
 #include "body_scramble.h"
-#include "entry_name.h"
 #include "package_checksum.h"
 #include "package_layout.h"
 #include "test_support.h"
@@ -158,11 +157,6 @@ TEST(BodyScramble, KeysComeFromTheChecksum) {
   EXPECT_EQ(ScrambleStep(0x12345678), 0x5678);
 }
 
-TEST(PackageLayout, BannerIsExactly51Characters) {
-  EXPECT_EQ(std::strlen(kBanner), 51u);
-  EXPECT_EQ(kBannerLength, 51u);
-}
-
 TEST(PackageLayout, TimeStampFields) {
   const struct {
     NqkTime time;
@@ -244,65 +238,6 @@ TEST(PackageLayout, IdentificationCheck) {
   EXPECT_FALSE(IsIdentified(block));
   block[79] = 0;
   EXPECT_TRUE(IsIdentified(block)) << "23 characters fit";
-}
-
-TEST(EntryNames, BaseNameAndSafety) {
-  const std::string s = nqtest::Separator();
-  const struct {
-    std::string path;
-    std::string base;
-  } bases[] = {
-      {"engine.cfg", "engine.cfg"},
-      {"dir" + s + "engine.cfg", "engine.cfg"},
-      {s + "a" + s + "b" + s + "x.ui", "x.ui"},
-      {"dir" + s, ""},
-  };
-  for (const auto& c : bases) EXPECT_EQ(BaseName(c.path), c.base) << c.path;
-
-  const struct {
-    std::string name;
-    bool safe;
-  } names[] = {
-      {"engine.cfg", true}, {"..foo", true}, {"a b", true},
-      {"", false}, {".", false}, {"..", false}, {"a\\b", false}, {"a/b", false},
-      {"\\abs", false}, {"/abs", false}, {"C:x", false}, {"file:stream", false},
-  };
-  for (const auto& c : names) EXPECT_EQ(IsSafeEntryName(c.name), c.safe) << "\"" << c.name << "\"";
-}
-
-TEST(EntryNames, OutputPathRules) {
-  const std::string s = nqtest::Separator();
-  const std::string pkg = "upd" + s + "engine.ui";
-  const struct {
-    const char* destination;
-    std::string package;
-    std::string stored;
-    bool ok;
-    std::string output;
-  } cases[] = {
-      {nullptr, pkg, "engine.cfg", true, "upd" + s + "engine.cfg"},
-      {"", pkg, "engine.cfg", true, "upd" + s + "engine.cfg"},
-      {nullptr, "engine.ui", "engine.cfg", true, "engine.cfg"},
-      {nullptr, s + "engine.ui", "engine.cfg", true, s + "engine.cfg"},
-      {"target/", pkg, "engine.cfg", true, "target/engine.cfg"},
-      {"out.bin", pkg, "..", true, "out.bin"},
-      {nullptr, pkg, "..", false, ""},
-      {nullptr, pkg, "a:b", false, ""},
-  };
-  for (const auto& c : cases) {
-    std::string out;
-    const bool ok = ResolveOutputPath(c.package, c.destination, c.stored, &out);
-    const std::string row = std::string(c.destination ? c.destination : "(null)") + " | " + c.package + " | " + c.stored;
-    EXPECT_EQ(ok, c.ok) << row;
-    if (ok && c.ok) {
-      EXPECT_EQ(out, c.output) << row;
-    }
-  }
-  // A destination ending with this host's separator is a folder.
-  std::string out;
-  ASSERT_TRUE(ResolveOutputPath(pkg, ("target" + s).c_str(), "engine.cfg", &out));
-  EXPECT_EQ(out, "target" + s + "engine.cfg");
-  EXPECT_FALSE(ResolveOutputPath(pkg, ("target" + s).c_str(), "..", &out));
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 // a folder listing, moving onto an existing name fails.
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -158,8 +157,18 @@ intptr_t OpenFile(const char* path, uint32_t access, uint32_t disposition) {
 }
 
 intptr_t OpenNewFile(const char* path) {
-  const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   return fd < 0 ? kInvalidHandle : fd;
+}
+
+intptr_t OpenRegularFileNoFollow(const char* path) {
+  // Non-blocking, so that a pipe planted there cannot stall the open.
+  Fd fd(open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st;
+  if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return kInvalidHandle;
+  const int flags = fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return kInvalidHandle;
+  return fd.release();
 }
 
 bool CloseFile(intptr_t handle) { return close(AsFd(handle)) == 0; }
@@ -325,6 +334,16 @@ PathKind QueryPathKind(const char* path) {
   return PathKind::kOther;
 }
 
+PathKind QueryEntryKind(const char* path) {
+  struct stat st;
+  if (lstat(path, &st) != 0) {
+    return (errno == ENOENT || errno == ENOTDIR) ? PathKind::kMissing : PathKind::kOther;
+  }
+  if (S_ISREG(st.st_mode)) return PathKind::kRegularFile;
+  if (S_ISDIR(st.st_mode)) return PathKind::kDirectory;
+  return PathKind::kOther;
+}
+
 bool SameExistingFile(const char* a, const char* b) {
   struct stat sa, sb;
   return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
@@ -354,30 +373,6 @@ bool FindClose(intptr_t handle) {
   const bool ok = closedir(search->dir) == 0;
   delete search;
   return ok;
-}
-
-FileViews::FileViews(intptr_t file) : file_(file) {
-  // The descriptor itself is what gets mapped; there is no separate object.
-  mapping_ = file_;
-  ok_ = mapping_ >= 0;
-}
-
-FileViews::~FileViews() { Unmap(); }
-
-void FileViews::Unmap() {
-  if (view_ != nullptr) munmap(view_, view_length_);
-  view_ = nullptr;
-  view_length_ = 0;
-}
-
-const uint8_t* FileViews::Map(uint64_t offset, size_t length) {
-  Unmap();
-  if (!ok_ || length == 0) return nullptr;
-  void* view = mmap(nullptr, length, PROT_READ, MAP_SHARED, AsFd(mapping_), static_cast<off_t>(offset));
-  if (view == MAP_FAILED) return nullptr;
-  view_ = view;
-  view_length_ = length;
-  return static_cast<const uint8_t*>(view_);
 }
 
 void* GlobalAllocZeroed(uint32_t size) { return calloc(1, size == 0 ? 1 : size); }

@@ -30,9 +30,9 @@ TEST(FileCrc32, KnownValuesAndZlibAgreement) {
   }
 }
 
-TEST(FileCrc32, FilesLargerThanOneViewAreTakenInPieces) {
+TEST(FileCrc32, FilesOfManyBlocksAreReadWhole) {
   nqtest::TempFolder folder;
-  // 64 MiB views: this file needs two, the second one short.
+  // Many read blocks, the last one short.
   std::string data = nqtest::RandomBytes((64u << 20) + 4099, 9);
   const uint32_t want = static_cast<uint32_t>(
       crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));

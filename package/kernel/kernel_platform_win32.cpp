@@ -94,8 +94,20 @@ intptr_t OpenFile(const char* path, uint32_t access, uint32_t disposition) {
 }
 
 intptr_t OpenNewFile(const char* path) {
-  return FromHandle(
-      CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  // CREATE_NEW fails on anything there, a symbolic link included.
+  return FromHandle(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+intptr_t OpenRegularFileNoFollow(const char* path) {
+  tess::ScopedFile h(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!h || GetFileType(h.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(h.get(), &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+    return kInvalidHandle;
+  }
+  return FromHandle(h.release());
 }
 
 bool CloseFile(intptr_t handle) { return CloseHandle(AsHandle(handle)) != FALSE; }
@@ -187,6 +199,25 @@ PathKind QueryPathKind(const char* path) {
                                                             : PathKind::kRegularFile;
 }
 
+PathKind QueryEntryKind(const char* path) {
+  // A reparse point (symbolic link, junction) is opened itself, not its target.
+  tess::ScopedFile h(CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!h) {
+    const DWORD error = GetLastError();
+    return (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? PathKind::kMissing
+                                                                           : PathKind::kOther;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(h.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(h.get(), &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return PathKind::kOther;
+  }
+  return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::kDirectory
+                                                            : PathKind::kRegularFile;
+}
+
 bool SameExistingFile(const char* a, const char* b) {
   // The volume and the file index identify a file whatever path reaches it.
   BY_HANDLE_FILE_INFORMATION info[2];
@@ -220,34 +251,6 @@ bool FindNext(intptr_t handle, std::string* name) {
 }
 
 bool FindClose(intptr_t handle) { return ::FindClose(AsHandle(handle)) != FALSE; }
-
-FileViews::FileViews(intptr_t file) : file_(file) {
-  const HANDLE mapping = CreateFileMappingA(AsHandle(file_), nullptr, PAGE_READONLY, 0, 0, nullptr);
-  if (mapping == nullptr) return;
-  mapping_ = FromHandle(mapping);
-  ok_ = true;
-}
-
-FileViews::~FileViews() {
-  Unmap();
-  if (ok_) CloseHandle(AsHandle(mapping_));
-}
-
-void FileViews::Unmap() {
-  if (view_ != nullptr) UnmapViewOfFile(view_);
-  view_ = nullptr;
-  view_length_ = 0;
-}
-
-const uint8_t* FileViews::Map(uint64_t offset, size_t length) {
-  Unmap();
-  if (!ok_) return nullptr;
-  view_ = MapViewOfFile(AsHandle(mapping_), FILE_MAP_READ, static_cast<DWORD>(offset >> 32),
-                        static_cast<DWORD>(offset & 0xFFFFFFFFu), length);
-  if (view_ == nullptr) return nullptr;
-  view_length_ = length;
-  return static_cast<const uint8_t*>(view_);
-}
 
 void* GlobalAllocZeroed(uint32_t size) { return GlobalAlloc(GPTR, size); }
 
