@@ -2,29 +2,39 @@
 // lives while the library is loaded and carries every piece of state of an
 // update from step to step.
 //
+// Its state comes in three groups: the settings read at load (never changed
+// afterwards), the download plan that the pre-check fills, and the run state
+// (continue flag, installed flag, install and work directories, progress
+// window, copy-down mode ...). Steps read the settings and the plan and report
+// what happened as a StepResult; the session alone turns results into its
+// continue flag, its installed flag and warning boxes (Conclude).
+//
 // Construction leaves every flag and counter 0, every string and list empty
-// and no progress window; InitInstance (run at load, run_settings.cpp) then
-// reads the settings record. The session is process-wide and not re-entrant:
-// one call of one entry point at a time, on the caller's thread.
+// and no progress window; InitInstance (run at load) then reads the settings.
+// The session is process-wide and not re-entrant: one call of one entry point
+// at a time, on the caller's thread.
 #pragma once
 #include <windows.h>
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "dll_application.h"
+#include "download_plan.h"
+#include "language_messages.h"
 #include "progress_dialog.h"
 #include "scoped_handle.h"
+#include "session_settings.h"
+#include "step_result.h"
 
 class CDownEngineApp : public tess::DllApplication {
  public:
   CDownEngineApp();
   ~CDownEngineApp() override;
 
-  // The settings reader: clears the session's run state, reads the sixteen
-  // Info values into the fields and flags below, chooses the language file and
-  // reads the system directory. Always succeeds.
+  // The settings reader, run at load under the loader lock: clears the run
+  // state, reads the sixteen Info values, chooses the language file and reads
+  // the system directory. Loads no library. Always succeeds.
   bool InitInstance() override;
 
   // Bodies of the exported entry points (exports.cpp adds the C interface).
@@ -32,68 +42,77 @@ class CDownEngineApp : public tess::DllApplication {
   int HttpCopyDown(const std::string& url, const std::string& installDir, int showProgress);
   int IsExistUpdate(const std::string& installDir);
 
-  // The main step: installs the planned files (immediately, or downloads them
-  // all and installs them deferred in copy-down mode), removes the work
-  // directory and destroys the progress window. 1 on success, else 0.
-  // `url` is the source URL; the install directory is m_sLocalDir.
-  int RunUpdate(const std::string& url, int showProgress);
+  // Warning box (caption "Tessarin Suite") with the text of `message` in
+  // section [LANGUAGE] of the language file, its built-in text when the file
+  // has none. Shows nothing after the user cancelled, when DownMsg is not
+  // "TRUE", or in copy-down mode. Does not touch the continue flag.
+  void ShowWarning(const LanguageMessage& message);
 
-  // Warning box (caption "Tessarin Suite") with the text of `key` in section
-  // [LANGUAGE] of the language file, `defaultText` when it has none. Shows
-  // nothing after the user cancelled, when DownMsg is not "TRUE", or in
-  // copy-down mode. Does not touch m_bContinue: callers clear it themselves.
-  void ShowWarning(const char* key, const char* defaultText);
-
-  // Deletes "<install directory>\Tswarden.exe" when m_sUpdateType is exactly
+  // Deletes "<install directory>\Tswarden.exe" when UpdateType is exactly
   // "1"; otherwise does nothing. A missing file is no error.
   void RemoveAgentOnFailure();
 
-  // Destroys the progress window object, if any.
+  // The user closed the progress window: with DownMsg "TRUE" the "STR_104"
+  // warning is shown and the session stops (continue flag cleared, later
+  // warnings silent). The transfer that was running fails on its own.
+  void OnUserCancel();
+
+  // --- For the steps. ---
+  const SessionSettings& settings() const { return m_settings; }
+  const std::string& systemDir() const { return m_szSystemDir; }     // the Windows system directory
+  const std::string& languageFile() const { return m_sLanFile; }     // full path of the language file
+  const std::string& localDir() const { return m_sLocalDir; }        // the install directory passed in
+  const std::string& workDir() const { return m_sWorkDir; }          // "<install directory>\update"
+  bool copyDown() const { return m_bCopyDown != 0; }
+  DownloadPlan& plan() { return m_plan; }
+  const DownloadPlan& plan() const { return m_plan; }
+  // The loaded package library, or none (plugin_binding.h loads and releases it).
+  tess::ScopedLibrary& packerModule() { return m_hPacker; }
+  // The progress window object, created on first use (with a window when
+  // showWindow is non-zero); the session destroys it at the end of a run.
+  CDownloadDlg& ProgressDialog(int showWindow);
+  CDownloadDlg* progressDialog() const { return m_pProgressDlg.get(); }
   void DestroyProgressDialog();
 
-  // --- Session fields, in declaration order. ---
+ private:
+  // Tests' build only (engine/tests/engine_seam.cpp): reads the state.
+  friend struct SessionInspector;
+
+  // Takes a step's result: records a placed file in the installed flag and,
+  // on failure, shows the step's warning and clears the continue flag. The
+  // only place the continue flag is cleared. Returns result.ok.
+  bool Conclude(const StepResult& result);
+  // The main step: installs the planned files (immediately, or downloads them
+  // all and installs them deferred in copy-down mode), removes the work
+  // directory and destroys the progress window. 1 on success, else 0.
+  int RunUpdate(const std::string& url, int showProgress);
+  // Writes "Update" ("TRUE"/"FALSE" from the installed flag) into the Info record.
+  void RecordUpdateResult();
+  // The self-closing completion box with the texts of "tsmsg.txt".
+  void ShowCompletionBox();
+
+  // Settings read at load.
+  SessionSettings m_settings;
+  std::string m_szSystemDir;
+  std::string m_sLanFile;
+
+  // The download plan.
+  DownloadPlan m_plan;
+
+  // Run state.
   int m_bUserStopped = 0;       // user cancelled while DownMsg was "TRUE"
   int m_bContinue = 0;          // 1 while no step has reported an error
   tess::ScopedLibrary m_hPacker;  // the loaded package library, or none
-  int m_bProcess = 0;           // Info "Process" is "TRUE": engine files are updated
-  int m_bKeyboard = 0;          // Info "Keyboard" is "TRUE"
-  int m_bBOIP = 0;              // Info "BOIP" is "TRUE"
-  int m_bPatch = 0;             // Info "Patch" is "TRUE"
-  int m_bService = 0;           // Info "Service" is "TRUE"
-  int m_bNoFeature = 0;         // none of BOIP, Process, Patch, Service is set
-  std::string m_sDefaultAllow;  // Info "DefaultAllow", upper-cased
-  std::string m_sUrlEngine;     // Info "UrlEngine": base URL of the engine server
-  int m_bMouse = 0;             // Info "Mouse" is "TRUE"
   int m_bInstalled = 0;         // a file has been put in place; recorded as "Update"
-  std::string m_sType;          // Info "Type", upper-cased ("USB", "USB1")
-  std::string m_sLan;           // Info "Lan": language name overriding the system's
-  std::string m_sURL;           // Info "URL": recorded base URL of the update server
-  char m_szSystemDir[MAX_PATH] = {};  // the Windows system directory
-  std::string m_sUpdateType;    // Info "UpdateType"
-  std::string m_sPolicyIP;      // Info "PolicyIP", upper-cased
-  std::string m_sPolicyPort;    // Info "PolicyPort", upper-cased
-  int m_nTotalSize = 0;         // bytes of all planned downloads
   int m_nDoneSize = 0;          // bytes of the downloads completed so far
-  std::vector<std::string> m_aDestType;  // download plan: destination types
-  std::string m_sDownMsg;       // Info "DownMsg", upper-cased; "TRUE" allows boxes
-  std::string m_sCustom;        // Info "Custom", upper-cased: progress text key suffix
-  std::vector<std::string> m_aPackageName;  // download plan: package names
-  std::vector<std::string> m_aTargetName;   // download plan: target names
-  std::vector<std::string> m_aCategory;     // download plan: categories
   std::unique_ptr<CDownloadDlg> m_pProgressDlg;  // the progress window object, or none
   std::string m_sWorkDir;       // "<install directory>\update"
   int m_bShowPercent = 0;       // the overall percentage display is active
   std::string m_sLocalDir;      // the install directory the caller passed
-  std::string m_sLanFile;       // full path of the language message file
   std::string m_sPendingFile;   // path of the copy-down pending-move list
   int m_nPending = 0;           // pending moves recorded so far
   int m_bCopyDown = 0;          // copy-down mode
-
- private:
-  // Writes "Update" ("TRUE"/"FALSE" from m_bInstalled) into the Info record.
-  void RecordUpdateResult();
-  // The self-closing completion box with the texts of "tsmsg.txt".
-  void ShowCompletionBox();
+  const char* m_lastFailure = nullptr;  // why the last failed step failed
 };
 
 extern CDownEngineApp theApp;

@@ -2,8 +2,9 @@
 
 #include "down_engine_app.h"
 
-void ApplyProductConfiguration(CDownEngineApp&, const std::string&) {}
-
-int UpdateEngineFiles(CDownEngineApp&, const std::string&, const std::string&, int) { return 1; }
+StepResult UpdateEngineFiles(CDownEngineApp&, const std::string&, const std::string&, int) {
+  // No pre-check fetches "engine.cfg" and "tsprod.cfg" yet.
+  return StepResult::Failure(kInitiateErrorMessage, "the engine update is not built yet");
+}
 
 int IsEngineUpdateAvailable(CDownEngineApp&) { return 0; }

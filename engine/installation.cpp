@@ -11,24 +11,17 @@ namespace {
 
 bool HasWildCards(const std::string& path) { return path.find_first_of("*?") != std::string::npos; }
 
-
 }  // namespace
 
-void NeedsUpdate(CDownEngineApp&, const std::string&, const std::string&, const std::string&,
-                 const std::string&, const std::string&, const std::string&) {}
-
-int CheckNeedsUpdate(CDownEngineApp&, const std::string&, const std::string&, const std::string&,
-                     const std::string&, const std::string&) {
-  return 0;
+StepResult InstallImmediately(CDownEngineApp&, const std::string&, const std::string&, int) {
+  // Its first act is loading the package library, which is not bound yet.
+  return StepResult::Failure(kInitiateErrorMessage, "the immediate installation is not built yet");
 }
 
-int InstallImmediately(CDownEngineApp&, const std::string&, const std::string&, int) { return 1; }
-
-int InstallDeferred(CDownEngineApp&, CDownloadDlg*, int) { return 1; }
-
-void RecordPendingMove(CDownEngineApp&, const std::string&, const std::string&) {}
-
-int UnpackSkinArchive(CDownEngineApp&, const std::string&, const std::string&) { return 0; }
+StepResult InstallDeferred(CDownEngineApp&, CDownloadDlg*, int) {
+  // A package library that cannot be loaded fails it without a message.
+  return StepResult::SilentFailure("the deferred installation is not built yet");
+}
 
 int RemoveWorkDirectory(const std::string& workDir) {
   if (!tess::IsAbsoluteWindowsPath(workDir) || HasWildCards(workDir)) return 1;

@@ -9,14 +9,15 @@
 #include "language_names.h"
 #include "windows_version.h"
 
-void ChooseLanguageFile(CDownEngineApp& app) {
+std::string ChooseLanguageFile(const std::string& lan) {
   char systemDir[MAX_PATH] = {};
   GetSystemDirectoryA(systemDir, MAX_PATH);
   const std::string configPath = std::string(systemDir) + "\\tsconf.ini";
-  const std::string key = app.m_sLan.empty() ? SystemLanguageName() : app.m_sLan;
+  const std::string key = lan.empty() ? SystemLanguageName() : lan;
   const std::string fileName = LookUpMessage("LANGUAGE", key.c_str(), "English", configPath, MAX_PATH);
-  app.m_sLanFile = std::string(systemDir) + "\\" + fileName;
-  tess::DebugLine("[QTESS]LanFile= " + app.m_sLanFile);
+  const std::string path = std::string(systemDir) + "\\" + fileName;
+  tess::DebugLine("[QTESS]LanFile= " + path);
+  return path;
 }
 
 std::string SystemLanguageName() { return MessageLanguageName(tess::SystemDefaultLanguage()); }
@@ -30,10 +31,11 @@ std::string LookUpMessage(const char* section, const char* id, const char* built
 }
 
 ProgressWindowTexts ReadProgressWindowTexts(const CDownEngineApp& app) {
-  const std::string suffix = app.m_sCustom.empty() ? std::string() : "_" + app.m_sCustom;
+  const std::string& custom = app.settings().m_sCustom;
+  const std::string suffix = custom.empty() ? std::string() : "_" + custom;
   const auto look_up = [&](const LanguageMessage& message) {
     const std::string key = message.id + suffix;
-    return LookUpMessage("LANGUAGE", key.c_str(), message.builtIn, app.m_sLanFile, 256);
+    return LookUpMessage("LANGUAGE", key.c_str(), message.builtIn, app.languageFile(), 256);
   };
   ProgressWindowTexts texts;
   texts.title = look_up(kProgressTitleMessage);

@@ -2,14 +2,9 @@
 
 #include "down_engine_app.h"
 
-void PrepareUpdate(CDownEngineApp&, const std::string&, const std::string&, const std::string&, int) {}
-
-int LoadManifest(CDownEngineApp& app, const std::string&) {
-  return SelectManifestFiles(app) && !app.m_aTargetName.empty() ? 1 : 0;
+StepResult PrepareUpdate(CDownEngineApp&, const std::string&, const std::string&, const std::string&, int) {
+  // Without a package library there is nothing to unpack the manifest with.
+  return StepResult::Failure(kInitiateErrorMessage, "the pre-check is not built yet");
 }
 
-int SelectManifestFiles(CDownEngineApp&) { return 1; }
-
 int FetchManifestForCheck(CDownEngineApp&) { return 0; }
-
-int CheckManifestFiles(CDownEngineApp&) { return 0; }

@@ -4,10 +4,15 @@
 
 PackerFunctionTable g_packer;
 
-int LoadPackageLibrary(CDownEngineApp& app) { return app.m_hPacker ? 1 : 0; }
+bool LoadPackageLibrary(CDownEngineApp& app) {
+  // Nothing loads the library yet: only one already in the session counts,
+  // and the table is never filled, so every caller reports the failure.
+  return app.packerModule().valid() && g_packer.NqIsPackUI != nullptr;
+}
 
-void BindPackageLibrary(CDownEngineApp&) {}
+void ReleasePackageLibrary(CDownEngineApp& app) {
+  app.packerModule().reset();
+  g_packer = PackerFunctionTable();
+}
 
-void ReleasePackageLibrary(CDownEngineApp& app) { app.m_hPacker.reset(); }
-
-tess::ScopedLibrary LoadUnzipPlugin(CDownEngineApp&) { return tess::ScopedLibrary(); }
+tess::ScopedLibrary LoadUnzipPlugin(const CDownEngineApp&) { return tess::ScopedLibrary(); }

@@ -12,6 +12,8 @@ CDownloadDlg::~CDownloadDlg() {
 
 int FetchUrl(CDownEngineApp&, const std::string&, const std::string&, int) { return 0; }
 
-int DownloadPlanFiles(CDownEngineApp&, const std::string&, const std::string&, int) { return 1; }
-
-void SetOverallProgress(CDownEngineApp&, int) {}
+StepResult DownloadPlanFiles(CDownEngineApp& app, const std::string&, const std::string&, int) {
+  // Nothing can be fetched yet: the first download fails, as a refused one would.
+  app.DestroyProgressDialog();
+  return StepResult::Failure(kDownloadErrorMessage, "the transfers are not built yet");
+}

@@ -3,11 +3,13 @@
 // downloads of planned and engine files.
 //
 // Not built yet: the window object exists without a window, FetchUrl and
-// DownloadPlanFiles fetch nothing. The interface is the one the session uses.
+// DownloadPlanFiles fail. The interface is the one the session uses.
 #pragma once
 #include <windows.h>
 
 #include <string>
+
+#include "step_result.h"
 
 class CDownEngineApp;
 
@@ -31,15 +33,11 @@ class CDownloadDlg {
 };
 
 // Downloads `url` into `localPath`; with showWindow the progress window shows
-// the transfer and can cancel it. 1 on success, else 0.
+// the transfer and can cancel it. 1 on success, else 0 (the caller reports it).
 int FetchUrl(CDownEngineApp& app, const std::string& url, const std::string& localPath, int showWindow);
 
 // Copy-down mode: downloads every planned package from "<url>/PACK/<name>" into
-// the work directory. 1 when all were fetched (an empty plan too), else 0 with
-// the progress window destroyed.
-int DownloadPlanFiles(CDownEngineApp& app, const std::string& url, const std::string& workDir,
-                      int showWindow);
-
-// Sets the overall percentage (0..100) of the progress window when the
-// percentage display is active.
-void SetOverallProgress(CDownEngineApp& app, int percentage);
+// the work directory. Succeeds when all were fetched (an empty plan too); fails
+// with "STR_107" (silent in copy-down mode) and the progress window destroyed.
+StepResult DownloadPlanFiles(CDownEngineApp& app, const std::string& url, const std::string& workDir,
+                             int showWindow);

@@ -4,7 +4,7 @@
 #include "installation.h"
 #include "manifest.h"
 #include "progress_dialog.h"
-#include "run_settings.h"
+#include "uninstall_entry.h"
 
 namespace {
 

@@ -1,27 +1,113 @@
 #include "engine_seam.h"
 
 #include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
+#include "down_engine_app.h"
 #include "language.h"
-
-#include "run_settings.h"
+#include "proxy_probe.h"
 #include "timed_message_box.h"
 #include "trusted_servers.h"
 
-extern "C" {
+// Reads the session's private state for the tests (a friend of CDownEngineApp).
+struct SessionInspector {
+  static bool Value(const std::string& name, std::string* out) {
+    const CDownEngineApp& app = theApp;
+    const SessionSettings& s = app.m_settings;
+    const DownloadPlan& plan = app.m_plan;
+    const auto number = [](int value) { return std::to_string(value); };
+    const auto list = [](const std::vector<std::string>& items) {
+      std::string joined;
+      for (size_t i = 0; i < items.size(); ++i) joined += (i ? "|" : "") + items[i];
+      return joined;
+    };
+    const std::map<std::string, std::function<std::string()>> values = {
+        {"m_bUserStopped", [&] { return number(app.m_bUserStopped); }},
+        {"m_bContinue", [&] { return number(app.m_bContinue); }},
+        {"m_hPacker", [&] { return std::string(app.m_hPacker.valid() ? "loaded" : "none"); }},
+        {"m_bProcess", [&] { return number(s.m_bProcess); }},
+        {"m_bKeyboard", [&] { return number(s.m_bKeyboard); }},
+        {"m_bBOIP", [&] { return number(s.m_bBOIP); }},
+        {"m_bPatch", [&] { return number(s.m_bPatch); }},
+        {"m_bService", [&] { return number(s.m_bService); }},
+        {"m_bNoFeature", [&] { return number(s.m_bNoFeature); }},
+        {"m_sDefaultAllow", [&] { return s.m_sDefaultAllow; }},
+        {"m_sUrlEngine", [&] { return s.m_sUrlEngine; }},
+        {"m_bMouse", [&] { return number(s.m_bMouse); }},
+        {"m_bInstalled", [&] { return number(app.m_bInstalled); }},
+        {"m_sType", [&] { return s.m_sType; }},
+        {"m_sLan", [&] { return s.m_sLan; }},
+        {"m_sURL", [&] { return s.m_sURL; }},
+        {"m_szSystemDir", [&] { return app.m_szSystemDir; }},
+        {"m_sUpdateType", [&] { return s.m_sUpdateType; }},
+        {"m_sPolicyIP", [&] { return s.m_sPolicyIP; }},
+        {"m_sPolicyPort", [&] { return s.m_sPolicyPort; }},
+        {"m_nTotalSize", [&] { return number(plan.totalSize()); }},
+        {"m_nDoneSize", [&] { return number(app.m_nDoneSize); }},
+        {"m_aDestType", [&] { return list(plan.destTypes()); }},
+        {"m_sDownMsg", [&] { return s.m_sDownMsg; }},
+        {"m_sCustom", [&] { return s.m_sCustom; }},
+        {"m_aPackageName", [&] { return list(plan.packageNames()); }},
+        {"m_aTargetName", [&] { return list(plan.targetNames()); }},
+        {"m_aCategory", [&] { return list(plan.categories()); }},
+        {"m_pProgressDlg",
+         [&] {
+           if (!app.m_pProgressDlg) return std::string("none");
+           return std::string(app.m_pProgressDlg->window() ? "window" : "object");
+         }},
+        {"m_sWorkDir", [&] { return app.m_sWorkDir; }},
+        {"m_bShowPercent", [&] { return number(app.m_bShowPercent); }},
+        {"m_sLocalDir", [&] { return app.m_sLocalDir; }},
+        {"m_sLanFile", [&] { return app.m_sLanFile; }},
+        {"m_sPendingFile", [&] { return app.m_sPendingFile; }},
+        {"m_nPending", [&] { return number(app.m_nPending); }},
+        {"m_bCopyDown", [&] { return number(app.m_bCopyDown); }},
+        {"lastFailure", [&] { return std::string(app.m_lastFailure ? app.m_lastFailure : ""); }},
+    };
+    const auto found = values.find(name);
+    if (found == values.end()) return false;
+    *out = found->second();
+    return true;
+  }
+};
 
-CDownEngineApp* WINAPI TessSeamApp() { return &theApp; }
+namespace {
+
+int CopyOut(const std::string& text, char* out, int size) {
+  if (!out || size <= 0) return -1;
+  const size_t copied = text.size() < static_cast<size_t>(size) ? text.size() : static_cast<size_t>(size) - 1;
+  std::memcpy(out, text.data(), copied);
+  out[copied] = '\0';
+  return static_cast<int>(text.size());
+}
+
+}  // namespace
+
+extern "C" {
 
 const SessionSteps* WINAPI TessSeamDefaultSteps() { return &DefaultSessionSteps(); }
 
 void WINAPI TessSeamSetSteps(const SessionSteps* steps) { SetActiveSessionSteps(steps); }
+
+int WINAPI TessSeamSessionValue(const char* name, char* out, int size) {
+  std::string value;
+  if (!name || !SessionInspector::Value(name, &value)) return -1;
+  return CopyOut(value, out, size);
+}
+
+void WINAPI TessSeamUserCancel() { theApp.OnUserCancel(); }
 
 int WINAPI TessSeamTimedMessageBox(HWND owner, const char* text, const char* caption, UINT style,
                                    UINT milliseconds) {
   return TimedMessageBox(owner, text, caption, style, milliseconds);
 }
 
-void WINAPI TessSeamShowWarning(const char* key, const char* defaultText) { theApp.ShowWarning(key, defaultText); }
+void WINAPI TessSeamShowWarning(const char* key, const char* defaultText) {
+  theApp.ShowWarning(LanguageMessage{key, defaultText});
+}
 
 void WINAPI TessSeamRemoveAgentOnFailure() { theApp.RemoveAgentOnFailure(); }
 
@@ -31,21 +117,13 @@ int WINAPI TessSeamIsTrustedSource(const char* engineUrl, const char* sourceUrl)
   return IsTrustedSource(engineUrl, sourceUrl);
 }
 
-int WINAPI TessSeamRunUpdate(const char* url, int showProgress) { return theApp.RunUpdate(url, showProgress); }
-
 int WINAPI TessSeamProgressWindowText(int index, char* out, int size) {
   const ProgressWindowTexts texts = ReadProgressWindowTexts(theApp);
   const std::string* all[] = {&texts.title, &texts.heading, &texts.fileNameLabel, &texts.processingLabel};
-  if (index < 0 || index > 3 || !out || size <= 0) return -1;
-  const std::string& text = *all[index];
-  const size_t copied = text.size() < static_cast<size_t>(size) ? text.size() : static_cast<size_t>(size) - 1;
-  std::memcpy(out, text.data(), copied);
-  out[copied] = '\0';
-  return static_cast<int>(text.size());
+  if (index < 0 || index > 3) return -1;
+  return CopyOut(*all[index], out, size);
 }
 
-void WINAPI TessSeamCreateProgressDialog(int showWindow) {
-  theApp.m_pProgressDlg.reset(new CDownloadDlg(showWindow, nullptr));
-}
+void WINAPI TessSeamCreateProgressDialog(int showWindow) { theApp.ProgressDialog(showWindow); }
 
 }  // extern "C"

@@ -4,9 +4,9 @@
 
 #include "fixtures.h"
 #include "registry_text.h"
-#include "run_settings.h"
 #include "suite_registry.h"
 #include "trusted_servers.h"
+#include "uninstall_entry.h"
 
 namespace engine_test {
 
@@ -16,19 +16,24 @@ std::string SystemDir() {
   return dir;
 }
 
-void ClearInfo() { tess_test::DeleteKeyTree(HKEY_CURRENT_USER, tess::kInfoKey); }
+InfoRecord::InfoRecord(const InfoValues& values) { Reset(values); }
 
-void SetInfo(const std::vector<std::pair<const char*, const char*>>& values) {
+InfoRecord::~InfoRecord() { tess_test::DeleteKeyTree(HKEY_CURRENT_USER, tess::kInfoKey); }
+
+void InfoRecord::Reset(const InfoValues& values) {
+  tess_test::DeleteKeyTree(HKEY_CURRENT_USER, tess::kInfoKey);
   for (const auto& value : values)
-    ASSERT_TRUE(tess::WriteRegText(HKEY_CURRENT_USER, tess::kInfoKey, value.first, value.second)) << value.first;
+    EXPECT_TRUE(tess::WriteRegText(HKEY_CURRENT_USER, tess::kInfoKey, value.first, value.second)) << value.first;
 }
 
-void ClearUninstallEntry() { tess_test::DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey); }
+UninstallEntryCleanup::UninstallEntryCleanup() { tess_test::DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey); }
+
+UninstallEntryCleanup::~UninstallEntryCleanup() { tess_test::DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey); }
 
 namespace {
 void WriteServers(const char* key, const std::vector<std::string>& servers) {
   for (size_t i = 0; i < servers.size(); ++i)
-    ASSERT_TRUE(tess::WriteRegText(HKEY_LOCAL_MACHINE, key, std::to_string(i + 1).c_str(), servers[i], true))
+    EXPECT_TRUE(tess::WriteRegText(HKEY_LOCAL_MACHINE, key, std::to_string(i + 1).c_str(), servers[i], true))
         << key << " " << servers[i];
 }
 void RemovePolicy() {
@@ -45,6 +50,15 @@ TrustedServerPolicy::TrustedServerPolicy(const std::vector<std::string>& servers
 }
 
 TrustedServerPolicy::~TrustedServerPolicy() { RemovePolicy(); }
+
+SystemFile::SystemFile(const char* name, const char* content) : path_(SystemDir() + "\\" + name) {
+  DeleteFileA(path_.c_str());
+  if (content) {
+    EXPECT_TRUE(tess_test::WriteFileBytes(path_, content)) << path_;
+  }
+}
+
+SystemFile::~SystemFile() { DeleteFileA(path_.c_str()); }
 
 EngineLibrary::EngineLibrary(const char* fileName) : module_(LoadLibraryA(fileName)) {
   EXPECT_TRUE(module_.valid()) << "cannot load " << fileName << ", error " << GetLastError();
@@ -75,7 +89,18 @@ SeamEngine::~SeamEngine() {
   if (loaded()) SetSteps(nullptr);
 }
 
-CDownEngineApp& SeamEngine::app() const { return *Bind<decltype(&TessSeamApp)>("TessSeamApp")(); }
+std::string SeamEngine::SessionValue(const char* name) const {
+  auto fn = Bind<decltype(&TessSeamSessionValue)>("TessSeamSessionValue");
+  std::vector<char> text(1024);
+  int length = fn(name, text.data(), static_cast<int>(text.size()));
+  EXPECT_GE(length, 0) << "the session has no value " << name;
+  if (length < 0) return "(unknown)";
+  if (static_cast<size_t>(length) >= text.size()) {
+    text.resize(static_cast<size_t>(length) + 1);
+    length = fn(name, text.data(), static_cast<int>(text.size()));
+  }
+  return std::string(text.data(), static_cast<size_t>(length));
+}
 
 const SessionSteps& SeamEngine::DefaultSteps() const {
   return *Bind<decltype(&TessSeamDefaultSteps)>("TessSeamDefaultSteps")();
@@ -84,6 +109,8 @@ const SessionSteps& SeamEngine::DefaultSteps() const {
 void SeamEngine::SetSteps(const SessionSteps* steps) const {
   Bind<decltype(&TessSeamSetSteps)>("TessSeamSetSteps")(steps);
 }
+
+void SeamEngine::UserCancel() const { Bind<decltype(&TessSeamUserCancel)>("TessSeamUserCancel")(); }
 
 int SeamEngine::TimedMessageBox(const char* text, const char* caption, UINT style, UINT milliseconds) const {
   return Bind<decltype(&TessSeamTimedMessageBox)>("TessSeamTimedMessageBox")(nullptr, text, caption, style,
@@ -102,10 +129,6 @@ int SeamEngine::IsProxyEnabled() const { return Bind<decltype(&TessSeamIsProxyEn
 
 int SeamEngine::IsTrustedSource(const char* engineUrl, const char* sourceUrl) const {
   return Bind<decltype(&TessSeamIsTrustedSource)>("TessSeamIsTrustedSource")(engineUrl, sourceUrl);
-}
-
-int SeamEngine::RunUpdate(const char* url, int showProgress) const {
-  return Bind<decltype(&TessSeamRunUpdate)>("TessSeamRunUpdate")(url, showProgress);
 }
 
 void SeamEngine::CreateProgressDialog(int showWindow) const {

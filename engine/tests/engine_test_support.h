@@ -1,8 +1,12 @@
-// What the engine's tests share: the engine loaded by file name, the Info
-// record and trusted-server policy fixtures, and which boxes to watch.
+// What the engine's tests share: the engine loaded by file name, scoped
+// fixtures for everything a test puts into the prefix (Info record, uninstall
+// entry, trusted-server policy, files in the system directory), and which
+// boxes to watch. Every fixture removes what it covers when it is made and
+// again when it goes, so a failed assertion leaves nothing behind.
 #pragma once
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,12 +21,31 @@ namespace engine_test {
 
 std::string SystemDir();
 
-// The Info record of the suite (HKEY_CURRENT_USER).
-void ClearInfo();
-void SetInfo(const std::vector<std::pair<const char*, const char*>>& values);
+using InfoValue = std::pair<const char*, const char*>;
+using InfoValues = std::vector<InfoValue>;
 
-// The uninstall entry the engine writes (HKEY_LOCAL_MACHINE).
-void ClearUninstallEntry();
+// The Info record of the suite (HKEY_CURRENT_USER) holding exactly `values`
+// for the lifetime of the object.
+class InfoRecord {
+ public:
+  InfoRecord() : InfoRecord(InfoValues()) {}
+  InfoRecord(std::initializer_list<InfoValue> values) : InfoRecord(InfoValues(values)) {}
+  explicit InfoRecord(const InfoValues& values);
+  ~InfoRecord();
+  InfoRecord(const InfoRecord&) = delete;
+  InfoRecord& operator=(const InfoRecord&) = delete;
+  // Replaces the record's values.
+  void Reset(const InfoValues& values);
+};
+
+// No uninstall entry (HKEY_LOCAL_MACHINE) before and after the object's life.
+class UninstallEntryCleanup {
+ public:
+  UninstallEntryCleanup();
+  ~UninstallEntryCleanup();
+  UninstallEntryCleanup(const UninstallEntryCleanup&) = delete;
+  UninstallEntryCleanup& operator=(const UninstallEntryCleanup&) = delete;
+};
 
 // Sets the trusted-server policy for the lifetime of the object and removes
 // it afterwards. An empty object removes any policy left behind.
@@ -33,6 +56,20 @@ class TrustedServerPolicy {
   ~TrustedServerPolicy();
   TrustedServerPolicy(const TrustedServerPolicy&) = delete;
   TrustedServerPolicy& operator=(const TrustedServerPolicy&) = delete;
+};
+
+// The file "<system directory>\<name>" with `content` (none when null) for
+// the lifetime of the object; removed before and afterwards.
+class SystemFile {
+ public:
+  SystemFile(const char* name, const char* content);
+  ~SystemFile();
+  SystemFile(const SystemFile&) = delete;
+  SystemFile& operator=(const SystemFile&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
 };
 
 // The engine loaded by file name, as its callers load it; freed on
@@ -62,15 +99,16 @@ class SeamEngine : public EngineLibrary {
  public:
   SeamEngine();
   ~SeamEngine() override;
-  CDownEngineApp& app() const;
+  // The session's value `name` (engine_seam.h); fails the test for an unknown name.
+  std::string SessionValue(const char* name) const;
   const SessionSteps& DefaultSteps() const;
   void SetSteps(const SessionSteps* steps) const;
+  void UserCancel() const;
   int TimedMessageBox(const char* text, const char* caption, UINT style, UINT milliseconds) const;
   void ShowWarning(const char* key, const char* defaultText) const;
   void RemoveAgentOnFailure() const;
   int IsProxyEnabled() const;
   int IsTrustedSource(const char* engineUrl, const char* sourceUrl) const;
-  int RunUpdate(const char* url, int showProgress) const;
   void CreateProgressDialog(int showWindow) const;
   // The progress window's texts as the session reads them: title, heading,
   // file-name label, percentage label.

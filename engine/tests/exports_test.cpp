@@ -60,20 +60,16 @@ TEST(EngineResources, StringsShownWithoutATableLookup) {
 }
 
 TEST(EngineExports, MissingArgumentsAreEmptyTexts) {
-  engine_test::ClearInfo();
-  engine_test::SetInfo({{"UrlEngine", "http://engine.zokra.com"}});
-  {
-    EngineLibrary engine;
-    ASSERT_TRUE(engine.loaded());
-    tess_test::DebugCapture capture;
-    EXPECT_EQ(0, engine.Download(nullptr, nullptr, 1));
-    EXPECT_EQ((std::vector<std::string>{"", "[QTESS] confirm(FALSE)"}), capture.Lines())
-        << tess_test::JoinLines(capture.Lines());
-    EXPECT_EQ(0, engine.CopyDown(nullptr, nullptr, 0));
-    EXPECT_EQ(0, engine.IsExistUpdate(nullptr, nullptr));
-  }
-  engine_test::ClearInfo();
-  engine_test::ClearUninstallEntry();
+  engine_test::UninstallEntryCleanup uninstall;
+  engine_test::InfoRecord info({{"UrlEngine", "http://engine.zokra.com"}});
+  EngineLibrary engine;
+  ASSERT_TRUE(engine.loaded());
+  tess_test::DebugCapture capture;
+  EXPECT_EQ(0, engine.Download(nullptr, nullptr, 1));
+  EXPECT_EQ((std::vector<std::string>{"", "[QTESS] confirm(FALSE)"}), capture.Lines())
+      << tess_test::JoinLines(capture.Lines());
+  EXPECT_EQ(0, engine.CopyDown(nullptr, nullptr, 0));
+  EXPECT_EQ(0, engine.IsExistUpdate(nullptr, nullptr));
 }
 
 }  // namespace

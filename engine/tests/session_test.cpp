@@ -1,8 +1,8 @@
-// The update session: the order of its steps, how a failing step ends it, the
-// "Update" record, the warning and completion boxes, the agent removal, the
-// copy-down mode and the availability query. The steps of the other parts are
-// replaced through the tests' build of the engine, so that every outcome can
-// be produced without an update server.
+// The update session: the order of its steps, how a failing step's result
+// ends it, the "Update" record, the warning and completion boxes, the agent
+// removal, the cancel, the copy-down mode and the availability query. The
+// steps of the other parts are replaced through the tests' build of the
+// engine, so that every outcome can be produced without an update server.
 #include <gtest/gtest.h>
 
 #include "debug_capture.h"
@@ -16,11 +16,18 @@ namespace {
 
 using engine_test::SeamEngine;
 
+constexpr char kText104[] = "You've stopped the update. Please try next time.";
 constexpr char kText105[] = "This is not authenticated.You can not install [Tessarin Suite].";
 constexpr char kText106[] =
     "An error is occured while the update is initiating. Please delete [Tessarin Suite], and re-install it.";
+constexpr char kText107[] = "Can not download the file from the web server. Please try again later.";
+constexpr char kText108[] =
+    "An error is occured while the file is being copied. Please check the access level to 'Program files' "
+    "folder.";
 
-// What the replaced steps do, and what they saw.
+// What the replaced steps do, and what they saw. A failing step reports a
+// message of its own: the pre-check "STR_107", the engine update "STR_106",
+// the installation "STR_108".
 struct Script {
   bool prepareFails = false;
   bool prepareWritesManifest = true;  // leaves "tsman.cfg" in the work directory
@@ -40,54 +47,56 @@ struct Script {
 Script* g_script = nullptr;
 const SeamEngine* g_engine = nullptr;
 
-void FakeUninstall(CDownEngineApp&) { g_script->calls.push_back("WriteUninstallEntry"); }
-void FakePrepare(CDownEngineApp& app, const std::string& engineUrl, const std::string& url,
-                 const std::string& installDir, int showProgress) {
+StepResult Outcome(bool ok, const LanguageMessage& warning, const char* why, bool placed) {
+  return ok ? StepResult::Success(placed) : StepResult::Failure(warning, why, placed);
+}
+
+void FakeUninstall(const CDownEngineApp&) { g_script->calls.push_back("WriteUninstallEntry"); }
+StepResult FakePrepare(CDownEngineApp&, const std::string& engineUrl, const std::string& url,
+                       const std::string& installDir, int showProgress) {
   g_script->calls.push_back("PrepareUpdate(" + engineUrl + "," + url + "," + installDir + "," +
                             std::to_string(showProgress) + ")");
   if (g_script->prepareWritesManifest) {
     CreateDirectoryA((installDir + "\\update").c_str(), nullptr);
     tess_test::WriteFileBytes(installDir + "\\update\\tsman.cfg", "[FILE]\r\n");
   }
-  if (g_script->prepareFails) app.m_bContinue = 0;
+  return Outcome(!g_script->prepareFails, kDownloadErrorMessage, "scripted pre-check failure", false);
 }
-int FakeEngineUpdate(CDownEngineApp& app, const std::string& engineUrl, const std::string& installDir,
-                     int showProgress) {
+StepResult FakeEngineUpdate(CDownEngineApp&, const std::string& engineUrl, const std::string& installDir,
+                            int showProgress) {
   g_script->calls.push_back("UpdateEngineFiles(" + engineUrl + "," + installDir + "," +
                             std::to_string(showProgress) + ")");
   if (g_script->engineCreatesDialog) g_engine->CreateProgressDialog(0);
-  if (g_script->engineInstalls) app.m_bInstalled = 1;
-  if (g_script->engineFails) app.m_bContinue = 0;
-  return g_script->engineFails ? 0 : 1;
+  return Outcome(!g_script->engineFails, kInitiateErrorMessage, "scripted engine update failure",
+                 g_script->engineInstalls);
 }
-int FakeInstall(CDownEngineApp& app, const std::string& url, const std::string& workDir, int showProgress) {
+StepResult FakeInstall(CDownEngineApp&, const std::string& url, const std::string& workDir, int showProgress) {
   g_script->calls.push_back("InstallImmediately(" + url + "," + workDir + "," + std::to_string(showProgress) + ")");
-  if (g_script->installInstalls) app.m_bInstalled = 1;
-  if (!g_script->installResult) app.m_bContinue = 0;
-  return g_script->installResult;
+  return Outcome(g_script->installResult != 0, kCopyErrorMessage, "scripted installation failure",
+                 g_script->installInstalls);
 }
-int FakeDownloadPlan(CDownEngineApp&, const std::string& url, const std::string& workDir, int showProgress) {
+StepResult FakeDownloadPlan(CDownEngineApp&, const std::string& url, const std::string& workDir, int showProgress) {
   g_script->calls.push_back("DownloadPlanFiles(" + url + "," + workDir + "," + std::to_string(showProgress) + ")");
   if (g_script->downloadResult) g_engine->CreateProgressDialog(showProgress);
-  return g_script->downloadResult;
+  return Outcome(g_script->downloadResult != 0, kDownloadErrorMessage, "scripted download failure", false);
 }
-int FakeDeferred(CDownEngineApp& app, CDownloadDlg* dialog, int showProgress) {
+StepResult FakeDeferred(CDownEngineApp&, CDownloadDlg* dialog, int showProgress) {
   g_script->calls.push_back("InstallDeferred(" + std::to_string(showProgress) + ")");
   g_script->dialogAtDeferred = dialog != nullptr;
-  if (g_script->deferredInstalls) app.m_bInstalled = 1;
-  return g_script->deferredResult;
+  if (!g_script->deferredResult) return StepResult::SilentFailure("scripted deferred failure", false);
+  return StepResult::Success(g_script->deferredInstalls);
 }
 int (*g_realRemoveWorkDirectory)(const std::string&) = nullptr;
 int RecordingRemoveWorkDirectory(const std::string& workDir) {
   g_script->calls.push_back("RemoveWorkDirectory(" + workDir + ")");
   return g_realRemoveWorkDirectory(workDir);
 }
-int FakeEngineAvailable(CDownEngineApp& app) {
-  g_script->calls.push_back("IsEngineUpdateAvailable(" + app.m_sLocalDir + ")");
+int FakeEngineAvailable(CDownEngineApp&) {
+  g_script->calls.push_back("IsEngineUpdateAvailable(" + g_engine->SessionValue("m_sLocalDir") + ")");
   return g_script->engineAvailable;
 }
-int FakeManifestCheck(CDownEngineApp& app) {
-  g_script->calls.push_back("FetchManifestForCheck(" + app.m_sLocalDir + ")");
+int FakeManifestCheck(CDownEngineApp&) {
+  g_script->calls.push_back("FetchManifestForCheck(" + g_engine->SessionValue("m_sLocalDir") + ")");
   return g_script->manifestDiffers;
 }
 
@@ -99,22 +108,17 @@ std::string Join(const std::vector<std::string>& items) {
 
 class SessionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    engine_test::ClearInfo();
-    g_script = &script_;
-  }
+  void SetUp() override { g_script = &script_; }
   void TearDown() override {
     engine_.reset();
     g_engine = nullptr;
     g_script = nullptr;
-    engine_test::ClearInfo();
   }
 
   // Loads the engine with the Info values given and the scripted steps.
-  void Load(const std::vector<std::pair<const char*, const char*>>& info) {
+  void Load(const engine_test::InfoValues& info) {
     engine_.reset();
-    engine_test::ClearInfo();
-    engine_test::SetInfo(info);
+    info_.Reset(info);
     engine_ = std::make_unique<SeamEngine>();
     ASSERT_TRUE(engine_->loaded());
     g_engine = engine_.get();
@@ -147,6 +151,7 @@ class SessionTest : public ::testing::Test {
   void PutAgent() const { ASSERT_TRUE(tess_test::WriteFileBytes(Agent(), "agent")); }
   std::string Url() const { return "http://update.zokra.com/vt"; }
 
+  engine_test::InfoRecord info_;
   Script script_;
   std::unique_ptr<SeamEngine> engine_;
   tess_test::TempDir install_{"session"};
@@ -175,8 +180,8 @@ TEST_F(SessionTest, SuccessfulUpdateRunsTheStepsInOrderAndRecordsTrue) {
   EXPECT_TRUE(tess_test::FileExists(Agent())) << "the agent stays after a successful update";
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((dir + "\\update").c_str()))
       << "the work directory is removed";
-  EXPECT_EQ(dir, engine_->app().m_sLocalDir);
-  EXPECT_EQ(dir + "\\update", engine_->app().m_sWorkDir);
+  EXPECT_EQ(dir, engine_->SessionValue("m_sLocalDir"));
+  EXPECT_EQ(dir + "\\update", engine_->SessionValue("m_sWorkDir"));
   // The completion box, with the built-in texts (no tsmsg.txt), closed by itself.
   ASSERT_TRUE(watcher.WaitForClosed(1, 5000)) << tess_test::DescribeSeen(watcher.Seen());
   const auto boxes = watcher.Seen();
@@ -222,7 +227,7 @@ TEST_F(SessionTest, CompletionBoxOnlyWhenEverythingAllowsIt) {
       {"DownMsg missing", nullptr, 1, true, false, false, "TRUE"},
   };
   for (const auto& c : cases) {
-    std::vector<std::pair<const char*, const char*>> info = {{"UrlEngine", kEngineUrl}};
+    engine_test::InfoValues info = {{"UrlEngine", kEngineUrl}};
     if (c.downMsg) info.push_back({"DownMsg", c.downMsg});
     if (c.engineInstalls) info.push_back({"Process", "TRUE"});
     Load(info);
@@ -255,7 +260,7 @@ TEST_F(SessionTest, EngineUpdateRunsBetweenPreCheckAndMainStepWhenProcessIsSet) 
   EXPECT_EQ(std::string("FALSE\0", 6), UpdateValue());
 }
 
-TEST_F(SessionTest, FailedStepsEndTheSessionAndRemoveTheAgentForUpdateTypeOne) {
+TEST_F(SessionTest, FailedStepsEndTheSessionWithTheirWarningAndRemoveTheAgentForUpdateTypeOne) {
   const struct {
     const char* row;
     bool prepareFails;
@@ -266,18 +271,26 @@ TEST_F(SessionTest, FailedStepsEndTheSessionAndRemoveTheAgentForUpdateTypeOne) {
     const char* wantUpdate;   // "(none)": not written
     size_t wantCalls;         // steps called, uninstall entry included
     bool wantAgent;
+    const char* wantWarning;  // the failing step's message
+    const char* wantFailure;  // the reason the session kept
   } cases[] = {
-      {"pre-check fails", true, false, 1, false, "1", "(none)", 2, false},
-      {"pre-check fails, type 2", true, false, 1, false, "2", "(none)", 2, true},
-      {"engine update fails", false, true, 1, false, "1", "(none)", 3, false},
-      {"installation fails after placing a file", false, false, 0, true, "1", "TRUE", 5, false},
-      {"installation fails at once", false, false, 0, false, "1", "FALSE", 5, false},
-      {"installation fails, type 01", false, false, 0, false, "01", "FALSE", 5, true},
-      {"installation fails, no type", false, false, 0, false, nullptr, "FALSE", 5, true},
+      {"pre-check fails", true, false, 1, false, "1", "(none)", 2, false, kText107, "scripted pre-check failure"},
+      {"pre-check fails, type 2", true, false, 1, false, "2", "(none)", 2, true, kText107,
+       "scripted pre-check failure"},
+      {"engine update fails", false, true, 1, false, "1", "(none)", 3, false, kText106,
+       "scripted engine update failure"},
+      {"installation fails after placing a file", false, false, 0, true, "1", "TRUE", 5, false, kText108,
+       "scripted installation failure"},
+      {"installation fails at once", false, false, 0, false, "1", "FALSE", 5, false, kText108,
+       "scripted installation failure"},
+      {"installation fails, type 01", false, false, 0, false, "01", "FALSE", 5, true, kText108,
+       "scripted installation failure"},
+      {"installation fails, no type", false, false, 0, false, nullptr, "FALSE", 5, true, kText108,
+       "scripted installation failure"},
   };
   for (const auto& c : cases) {
-    std::vector<std::pair<const char*, const char*>> info = {
-        {"UrlEngine", kEngineUrl}, {"Process", "TRUE"}, {"DownMsg", "TRUE"}};
+    SCOPED_TRACE(c.row);
+    engine_test::InfoValues info = {{"UrlEngine", kEngineUrl}, {"Process", "TRUE"}, {"DownMsg", "TRUE"}};
     if (c.updateType) info.push_back({"UpdateType", c.updateType});
     Load(info);
     script_ = Script();
@@ -288,17 +301,19 @@ TEST_F(SessionTest, FailedStepsEndTheSessionAndRemoveTheAgentForUpdateTypeOne) {
     script_.engineCreatesDialog = true;
     PutAgent();
     tess_test::DialogWatcher watcher(tess_test::DialogAnswer::Press("OK"), engine_test::OwnBoxes());
-    EXPECT_EQ(0, engine_->Download(Url().c_str(), install_.path().c_str(), 1)) << c.row;
-    EXPECT_EQ(c.wantCalls, script_.calls.size()) << c.row << "\n" << Join(script_.calls);
+    EXPECT_EQ(0, engine_->Download(Url().c_str(), install_.path().c_str(), 1));
+    EXPECT_EQ(c.wantCalls, script_.calls.size()) << Join(script_.calls);
     EXPECT_EQ(c.wantUpdate == std::string("(none)") ? std::string("(none)") : std::string(c.wantUpdate) + '\0',
-              UpdateValue())
-        << c.row;
-    EXPECT_EQ(c.wantAgent, tess_test::FileExists(Agent())) << c.row;
-    EXPECT_EQ(nullptr, engine_->app().m_pProgressDlg.get()) << c.row << ": no progress window outlives the call";
-    EXPECT_EQ(0, engine_->app().m_bContinue) << c.row;
-    // The failing steps show their own warnings; the session adds no box.
-    EXPECT_TRUE(watcher.Seen().empty()) << c.row << "\n" << tess_test::DescribeSeen(watcher.Seen());
-    engine_test::ClearInfo();
+              UpdateValue());
+    EXPECT_EQ(c.wantAgent, tess_test::FileExists(Agent()));
+    EXPECT_EQ("none", engine_->SessionValue("m_pProgressDlg")) << "no progress window outlives the call";
+    EXPECT_EQ("0", engine_->SessionValue("m_bContinue"));
+    EXPECT_EQ(c.wantFailure, engine_->SessionValue("lastFailure"));
+    // The session shows the failing step's warning, once.
+    const auto boxes = watcher.Seen();
+    ASSERT_EQ(1u, boxes.size()) << tess_test::DescribeSeen(boxes);
+    EXPECT_EQ("Tessarin Suite", boxes[0].caption);
+    EXPECT_EQ(c.wantWarning, boxes[0].text);
   }
 }
 
@@ -319,7 +334,7 @@ TEST_F(SessionTest, RefusedSourceWarnsAndTouchesNothing) {
   EXPECT_EQ("(none)", UpdateValue());
   EXPECT_TRUE(tess_test::FileExists(Agent()));
   EXPECT_FALSE(tess_test::FileExists(dir + "\\update\\tsman.cfg"));
-  EXPECT_EQ(0, engine_->app().m_bContinue);
+  EXPECT_EQ("0", engine_->SessionValue("m_bContinue"));
 }
 
 TEST_F(SessionTest, EmptyEngineUrlIsRefused) {
@@ -343,40 +358,80 @@ TEST_F(SessionTest, MissingManifestAtTheMainStep) {
   EXPECT_EQ(kText106, boxes[0].text);
   EXPECT_EQ(std::string("FALSE\0", 6), UpdateValue());
   EXPECT_FALSE(tess_test::FileExists(Agent()));
-  EXPECT_EQ(0, engine_->app().m_bContinue);
+  EXPECT_EQ("0", engine_->SessionValue("m_bContinue"));
   ASSERT_EQ(3u, script_.calls.size()) << Join(script_.calls);
   EXPECT_EQ("RemoveWorkDirectory(" + install_.path() + "\\update)", script_.calls[2]);
 }
 
 TEST_F(SessionTest, WarningsStaySilentWhenNotAllowed) {
+  enum class Before { kNothing, kUserCancel, kRefusedCopyDown };
   const struct {
     const char* row;
     const char* downMsg;
-    bool userStopped;
-    bool copyDown;
+    Before before;  // what happened in this load before the warning
     bool wantBox;
   } cases[] = {
-      {"DownMsg TRUE", "TRUE", false, false, true},
-      {"DownMsg true", "true", false, false, true},
-      {"DownMsg FALSE", "FALSE", false, false, false},
-      {"DownMsg missing", nullptr, false, false, false},
-      {"user stopped", "TRUE", true, false, false},
-      {"copy-down mode", "TRUE", false, true, false},
+      {"DownMsg TRUE", "TRUE", Before::kNothing, true},
+      {"DownMsg true", "true", Before::kNothing, true},
+      {"DownMsg FALSE", "FALSE", Before::kNothing, false},
+      {"DownMsg missing", nullptr, Before::kNothing, false},
+      {"user stopped", "TRUE", Before::kUserCancel, false},
+      {"copy-down mode", "TRUE", Before::kRefusedCopyDown, false},
   };
   for (const auto& c : cases) {
-    std::vector<std::pair<const char*, const char*>> info;
+    SCOPED_TRACE(c.row);
+    engine_test::InfoValues info;
     if (c.downMsg) info.push_back({"DownMsg", c.downMsg});
     Load(info);
-    engine_->app().m_bUserStopped = c.userStopped ? 1 : 0;
-    engine_->app().m_bCopyDown = c.copyDown ? 1 : 0;
-    tess_test::DialogWatcher watcher(tess_test::DialogAnswer::Press("OK"), engine_test::OwnBoxes());
-    engine_->ShowWarning("STR_107", "Can not download the file from the web server. Please try again later.");
-    const auto boxes = watcher.Seen();
-    ASSERT_EQ(c.wantBox ? 1u : 0u, boxes.size()) << c.row << "\n" << tess_test::DescribeSeen(boxes);
-    if (c.wantBox) {
-      EXPECT_EQ("Tessarin Suite", boxes[0].caption) << c.row;
-      EXPECT_EQ("Can not download the file from the web server. Please try again later.", boxes[0].text) << c.row;
+    {
+      // The cancel shows its own box, answered here.
+      tess_test::DialogWatcher before(tess_test::DialogAnswer::Press("OK"), engine_test::OwnBoxes());
+      if (c.before == Before::kUserCancel) engine_->UserCancel();
+      if (c.before == Before::kRefusedCopyDown) {
+        EXPECT_EQ(0, engine_->CopyDown("http://evil.example", install_.path().c_str(), 0));
+      }
     }
+    tess_test::DialogWatcher watcher(tess_test::DialogAnswer::Press("OK"), engine_test::OwnBoxes());
+    engine_->ShowWarning("STR_107", kText107);
+    const auto boxes = watcher.Seen();
+    ASSERT_EQ(c.wantBox ? 1u : 0u, boxes.size()) << tess_test::DescribeSeen(boxes);
+    if (c.wantBox) {
+      EXPECT_EQ("Tessarin Suite", boxes[0].caption);
+      EXPECT_EQ(kText107, boxes[0].text);
+    }
+  }
+}
+
+TEST_F(SessionTest, UserCancelShowsTheStoppedBoxOnceAndStopsTheSession) {
+  const struct {
+    const char* row;
+    const char* downMsg;
+    size_t wantBoxes;  // over two cancels
+    const char* wantStopped;
+    const char* wantContinue;
+  } cases[] = {
+      {"DownMsg TRUE", "TRUE", 1, "1", "0"},
+      {"DownMsg true", "true", 1, "1", "0"},
+      // The transfer still fails; only the failing step's result stops the session then.
+      {"DownMsg FALSE", "FALSE", 0, "0", "1"},
+      {"DownMsg missing", nullptr, 0, "0", "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    engine_test::InfoValues info;
+    if (c.downMsg) info.push_back({"DownMsg", c.downMsg});
+    Load(info);
+    tess_test::DialogWatcher watcher(tess_test::DialogAnswer::Press("OK"), engine_test::OwnBoxes());
+    engine_->UserCancel();
+    engine_->UserCancel();
+    const auto boxes = watcher.Seen();
+    ASSERT_EQ(c.wantBoxes, boxes.size()) << tess_test::DescribeSeen(boxes);
+    if (c.wantBoxes) {
+      EXPECT_EQ("Tessarin Suite", boxes[0].caption);
+      EXPECT_EQ(kText104, boxes[0].text);
+    }
+    EXPECT_EQ(c.wantStopped, engine_->SessionValue("m_bUserStopped"));
+    EXPECT_EQ(c.wantContinue, engine_->SessionValue("m_bContinue"));
   }
 }
 
@@ -386,13 +441,17 @@ TEST_F(SessionTest, RemoveAgentOnFailureOnlyForUpdateTypeOne) {
     bool wantAgent;
   } cases[] = {{"1", false}, {"01", true}, {" 1", true}, {"2", true}, {"", true}, {nullptr, true}};
   for (const auto& c : cases) {
-    std::vector<std::pair<const char*, const char*>> info;
+    SCOPED_TRACE(std::string("UpdateType ") + (c.updateType ? "\"" + std::string(c.updateType) + "\"" : "(none)"));
+    engine_test::InfoValues info;
     if (c.updateType) info.push_back({"UpdateType", c.updateType});
     Load(info);
-    engine_->app().m_sLocalDir = install_.path();
+    // The availability query records the install directory and, with no
+    // server recorded, asks nothing.
+    EXPECT_EQ(0, engine_->IsExistUpdate(nullptr, install_.path().c_str()));
+    ASSERT_EQ(install_.path(), engine_->SessionValue("m_sLocalDir"));
     PutAgent();
     engine_->RemoveAgentOnFailure();
-    EXPECT_EQ(c.wantAgent, tess_test::FileExists(Agent())) << "UpdateType " << (c.updateType ? c.updateType : "(none)");
+    EXPECT_EQ(c.wantAgent, tess_test::FileExists(Agent()));
     // A missing agent is no error.
     DeleteFileA(Agent().c_str());
     engine_->RemoveAgentOnFailure();
@@ -416,14 +475,14 @@ TEST_F(SessionTest, CopyDownDownloadsFirstAndStaysSilent) {
   };
   EXPECT_EQ(want_calls, script_.calls) << Join(script_.calls);
   EXPECT_TRUE(script_.dialogAtDeferred) << "the deferred installation runs on the progress window";
-  EXPECT_EQ(nullptr, engine_->app().m_pProgressDlg.get());
+  EXPECT_EQ("none", engine_->SessionValue("m_pProgressDlg"));
   EXPECT_EQ((std::vector<std::string>{"[QTESS] m_bProcess OK"}), capture.Lines())
       << tess_test::JoinLines(capture.Lines());
   EXPECT_EQ(std::string("TRUE\0", 5), UpdateValue());
   EXPECT_TRUE(watcher.Seen().empty()) << "no completion box in copy-down mode\n"
                                        << tess_test::DescribeSeen(watcher.Seen());
-  EXPECT_EQ(1, engine_->app().m_bCopyDown);
-  EXPECT_EQ(0, engine_->app().m_nPending);
+  EXPECT_EQ("1", engine_->SessionValue("m_bCopyDown"));
+  EXPECT_EQ("0", engine_->SessionValue("m_nPending"));
 }
 
 TEST_F(SessionTest, CopyDownResults) {
@@ -459,11 +518,10 @@ TEST_F(SessionTest, CopyDownResults) {
     EXPECT_EQ(c.wantCalls, script_.calls.size()) << c.row << "\n" << Join(script_.calls);
     EXPECT_TRUE(watcher.Seen().empty()) << c.row << "\n" << tess_test::DescribeSeen(watcher.Seen());
     EXPECT_TRUE(tess_test::FileExists(Agent())) << c.row << ": copy-down never removes the agent";
-    EXPECT_EQ(c.trusted ? "(none)" : "[QTESS] confirm(FALSE)",
-              capture.Contains("[QTESS] confirm(FALSE)") ? "[QTESS] confirm(FALSE)" : "(none)")
-        << c.row;
+    EXPECT_EQ(!c.trusted, capture.Contains("[QTESS] confirm(FALSE)")) << c.row << "\n"
+                                                                     << tess_test::JoinLines(capture.Lines());
     if (!c.trusted) {
-      EXPECT_EQ(1, engine_->app().m_bContinue) << c.row << ": a refused copy-down leaves the continue flag";
+      EXPECT_EQ("1", engine_->SessionValue("m_bContinue")) << c.row << ": a refused copy-down leaves the continue flag";
       EXPECT_EQ("(none)", UpdateValue()) << c.row;
     }
   }
@@ -502,7 +560,7 @@ TEST_F(SessionTest, AvailabilityQueryAsksOnlyTrustedRecordedServers) {
       {"nothing recorded", nullptr, nullptr, 1, 1, 0, {}},
   };
   for (const auto& c : cases) {
-    std::vector<std::pair<const char*, const char*>> info;
+    engine_test::InfoValues info;
     if (c.urlEngine) info.push_back({"UrlEngine", c.urlEngine});
     if (c.url) info.push_back({"URL", c.url});
     Load(info);

@@ -1,5 +1,7 @@
-// The settings the engine reads at load, the uninstall entry and the proxy
-// probe.
+// The settings the engine reads at load from the registry, the uninstall
+// entry and the proxy probe. How the values become flags and texts is tested
+// natively as well (session_settings_test.cpp); here the registry, the code
+// page's upper-casing and the loaded library are real.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,35 +10,28 @@
 #include "engine_test_support.h"
 #include "fixtures.h"
 #include "registry_text.h"
-#include "run_settings.h"
+#include "proxy_probe.h"
+#include "uninstall_entry.h"
 
 namespace {
 
 using engine_test::EngineLibrary;
+using engine_test::InfoRecord;
 using engine_test::SeamEngine;
 
 class SettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    engine_test::ClearInfo();
-    engine_test::ClearUninstallEntry();
-  }
-  void TearDown() override {
-    engine_test::ClearInfo();
-    engine_test::ClearUninstallEntry();
-  }
+  engine_test::UninstallEntryCleanup uninstall_;
+  InfoRecord info_;
 };
 
 // The flags of the session as one comparable text.
-std::string Flags(const CDownEngineApp& app) {
+std::string Flags(const SeamEngine& engine) {
   std::string out;
-  out += "Process=" + std::to_string(app.m_bProcess);
-  out += " Keyboard=" + std::to_string(app.m_bKeyboard);
-  out += " BOIP=" + std::to_string(app.m_bBOIP);
-  out += " Patch=" + std::to_string(app.m_bPatch);
-  out += " Service=" + std::to_string(app.m_bService);
-  out += " Mouse=" + std::to_string(app.m_bMouse);
-  out += " NoFeature=" + std::to_string(app.m_bNoFeature);
+  for (const char* flag : {"Process", "Keyboard", "BOIP", "Patch", "Service", "Mouse", "NoFeature"}) {
+    if (!out.empty()) out += " ";
+    out += std::string(flag) + "=" + engine.SessionValue(("m_b" + std::string(flag)).c_str());
+  }
   return out;
 }
 
@@ -63,16 +58,16 @@ TEST_F(SettingsTest, FeatureFlagsNeedTrueAfterUpperCasing) {
   for (const auto& c : cases) {
     std::string row;
     for (const auto& v : c.info) row += std::string(v.first) + "=\"" + v.second + "\" ";
-    engine_test::ClearInfo();
-    engine_test::SetInfo(c.info);
+    SCOPED_TRACE(row);
+    info_.Reset(c.info);
     SeamEngine engine;
     ASSERT_TRUE(engine.loaded());
-    EXPECT_EQ(c.want, Flags(engine.app())) << row;
+    EXPECT_EQ(c.want, Flags(engine));
   }
 }
 
 TEST_F(SettingsTest, TextValuesAreStoredUpperCasedOrAsRead) {
-  engine_test::SetInfo({
+  info_.Reset({
       {"DefaultAllow", "allow-all"},
       {"UrlEngine", "Http://Engine.Zokra.Com/Mixed"},
       {"Type", "usb"},
@@ -86,69 +81,60 @@ TEST_F(SettingsTest, TextValuesAreStoredUpperCasedOrAsRead) {
   });
   SeamEngine engine;
   ASSERT_TRUE(engine.loaded());
-  const CDownEngineApp& app = engine.app();
   const struct {
     const char* name;
-    const std::string& got;
     const char* want;
   } cases[] = {
-      {"DefaultAllow", app.m_sDefaultAllow, "ALLOW-ALL"},
-      {"UrlEngine", app.m_sUrlEngine, "Http://Engine.Zokra.Com/Mixed"},
-      {"Type", app.m_sType, "USB"},
-      {"Lan", app.m_sLan, "Korean"},
-      {"URL", app.m_sURL, "http://Update.Zokra.Com/vt"},
-      {"UpdateType", app.m_sUpdateType, "abc"},
-      {"PolicyIP", app.m_sPolicyIP, "HOST.EXAMPLE"},
-      {"PolicyPort", app.m_sPolicyPort, "8080A"},
-      {"DownMsg", app.m_sDownMsg, "TRUE"},
-      {"Custom", app.m_sCustom, "ABC"},
+      {"m_sDefaultAllow", "ALLOW-ALL"},
+      {"m_sUrlEngine", "Http://Engine.Zokra.Com/Mixed"},
+      {"m_sType", "USB"},
+      {"m_sLan", "Korean"},
+      {"m_sURL", "http://Update.Zokra.Com/vt"},
+      {"m_sUpdateType", "abc"},
+      {"m_sPolicyIP", "HOST.EXAMPLE"},
+      {"m_sPolicyPort", "8080A"},
+      {"m_sDownMsg", "TRUE"},
+      {"m_sCustom", "ABC"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.want, c.got) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(c.want, engine.SessionValue(c.name)) << c.name;
 }
 
 TEST_F(SettingsTest, SessionStartsCleanAtLoad) {
-  engine_test::SetInfo({{"Process", "TRUE"}});
+  info_.Reset({{"Process", "TRUE"}});
   SeamEngine engine;
   ASSERT_TRUE(engine.loaded());
-  const CDownEngineApp& app = engine.app();
-  EXPECT_EQ(1, app.m_bContinue);
-  EXPECT_EQ(0, app.m_bUserStopped);
-  EXPECT_EQ(0, app.m_bCopyDown);
-  EXPECT_EQ(0, app.m_bInstalled);
-  EXPECT_EQ(0, app.m_nTotalSize);
-  EXPECT_EQ(0, app.m_nDoneSize);
-  EXPECT_EQ(0, app.m_nPending);
-  EXPECT_EQ(0, app.m_bShowPercent);
-  EXPECT_FALSE(app.m_hPacker.valid());
-  EXPECT_EQ(nullptr, app.m_pProgressDlg.get());
-  EXPECT_TRUE(app.m_aDestType.empty() && app.m_aPackageName.empty() && app.m_aTargetName.empty() &&
-              app.m_aCategory.empty());
-  EXPECT_EQ("", app.m_sLocalDir);
-  EXPECT_EQ("", app.m_sWorkDir);
-  EXPECT_EQ(engine_test::SystemDir(), std::string(app.m_szSystemDir));
+  const struct {
+    const char* name;
+    std::string want;
+  } cases[] = {
+      {"m_bContinue", "1"},    {"m_bUserStopped", "0"},  {"m_bCopyDown", "0"},     {"m_bInstalled", "0"},
+      {"m_nTotalSize", "0"},   {"m_nDoneSize", "0"},     {"m_nPending", "0"},      {"m_bShowPercent", "0"},
+      {"m_hPacker", "none"},   {"m_pProgressDlg", "none"}, {"m_aDestType", ""},    {"m_aPackageName", ""},
+      {"m_aTargetName", ""},   {"m_aCategory", ""},      {"m_sLocalDir", ""},      {"m_sWorkDir", ""},
+      {"m_sPendingFile", ""},  {"lastFailure", ""},      {"m_szSystemDir", engine_test::SystemDir()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.want, engine.SessionValue(c.name)) << c.name;
 }
 
 TEST_F(SettingsTest, MissingInfoRecordLeavesEverythingEmpty) {
   SeamEngine engine;
   ASSERT_TRUE(engine.loaded());
-  const CDownEngineApp& app = engine.app();
-  for (const std::string* text : {&app.m_sDefaultAllow, &app.m_sUrlEngine, &app.m_sType, &app.m_sLan, &app.m_sURL,
-                                  &app.m_sUpdateType, &app.m_sPolicyIP, &app.m_sPolicyPort, &app.m_sDownMsg,
-                                  &app.m_sCustom})
-    EXPECT_EQ("", *text);
-  EXPECT_EQ(1, app.m_bNoFeature);
-  EXPECT_EQ(1, app.m_bContinue);
+  for (const char* text : {"m_sDefaultAllow", "m_sUrlEngine", "m_sType", "m_sLan", "m_sURL", "m_sUpdateType",
+                           "m_sPolicyIP", "m_sPolicyPort", "m_sDownMsg", "m_sCustom"})
+    EXPECT_EQ("", engine.SessionValue(text)) << text;
+  EXPECT_EQ("1", engine.SessionValue("m_bNoFeature"));
+  EXPECT_EQ("1", engine.SessionValue("m_bContinue"));
 }
 
 TEST_F(SettingsTest, ValuesLongerThanTheReadBufferAreLeftEmpty) {
   // 599 characters are 600 bytes with the zero the registry adds; one more no longer fits.
   const std::string fits(599, 'c');
   const std::string too_long(600, 'c');
-  engine_test::SetInfo({{"Custom", fits.c_str()}, {"URL", too_long.c_str()}});
+  info_.Reset({{"Custom", fits.c_str()}, {"URL", too_long.c_str()}});
   SeamEngine engine;
   ASSERT_TRUE(engine.loaded());
-  EXPECT_EQ(std::string(599, 'C'), engine.app().m_sCustom);
-  EXPECT_EQ("", engine.app().m_sURL);
+  EXPECT_EQ(std::string(599, 'C'), engine.SessionValue("m_sCustom"));
+  EXPECT_EQ("", engine.SessionValue("m_sURL"));
 }
 
 // The uninstall entry as NqHTTPDownload writes it first, even for a refused source.
@@ -168,8 +154,8 @@ TEST_F(SettingsTest, UninstallEntryFollowsTheType) {
   };
   for (const auto& c : cases) {
     const std::string row = std::string("Type=") + (c.type ? "\"" + std::string(c.type) + "\"" : "(none)");
-    engine_test::ClearInfo();
-    if (c.type) engine_test::SetInfo({{"Type", c.type}});
+    SCOPED_TRACE(row);
+    info_.Reset(c.type ? engine_test::InfoValues{{"Type", c.type}} : engine_test::InfoValues{});
     // A value that is no longer ours must go when the entry is rewritten.
     ASSERT_TRUE(tess::WriteRegText(HKEY_LOCAL_MACHINE, kUninstallKey, "Stale", "x"));
     tess_test::TempDir install("uninstall");
@@ -184,7 +170,7 @@ TEST_F(SettingsTest, UninstallEntryFollowsTheType) {
       EXPECT_TRUE(tess_test::ReadRawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "Stale", &bytes, &type))
           << row << ": the entry must be left alone";
       EXPECT_FALSE(tess_test::ReadRawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName", &bytes, &type)) << row;
-      engine_test::ClearUninstallEntry();
+      tess_test::DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey);
       continue;
     }
     EXPECT_FALSE(tess_test::ReadRawValue(HKEY_LOCAL_MACHINE, kUninstallKey, "Stale", &bytes, &type)) << row;
@@ -199,7 +185,7 @@ TEST_F(SettingsTest, UninstallEntryFollowsTheType) {
       // Written without its zero; the registry adds one when it is read back.
       EXPECT_EQ(v.want + std::string(1, '\0'), bytes) << row << " " << v.name;
     }
-    engine_test::ClearUninstallEntry();
+    tess_test::DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey);
   }
 }
 

@@ -16,20 +16,19 @@ using engine_test::TrustedServerPolicy;
 
 class TrustedSourceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    engine_test::ClearInfo();
-    TrustedServerPolicy cleared;  // no policy left behind by an earlier run
-  }
-  void TearDown() override {
-    engine_test::ClearInfo();
-    engine_test::ClearUninstallEntry();
-  }
+  TrustedServerPolicy noPolicy_;  // none left behind by an earlier run
+  engine_test::UninstallEntryCleanup uninstall_;
+  engine_test::InfoRecord info_;
 };
 
 // Steps that fetch nothing, so that a confirmed source makes no request.
-void NoPrepare(CDownEngineApp&, const std::string&, const std::string&, const std::string&, int) {}
-int NoEngineUpdate(CDownEngineApp&, const std::string&, const std::string&, int) { return 1; }
-int NoInstall(CDownEngineApp&, const std::string&, const std::string&, int) { return 1; }
+StepResult NoPrepare(CDownEngineApp&, const std::string&, const std::string&, const std::string&, int) {
+  return StepResult::Success();
+}
+StepResult NoEngineUpdate(CDownEngineApp&, const std::string&, const std::string&, int) {
+  return StepResult::Success();
+}
+StepResult NoInstall(CDownEngineApp&, const std::string&, const std::string&, int) { return StepResult::Success(); }
 
 // Runs NqHTTPDownload of a freshly loaded engine with the given recorded engine
 // URL and reports whether the source was confirmed. With `quiet` the engine is
@@ -37,8 +36,7 @@ int NoInstall(CDownEngineApp&, const std::string&, const std::string&, int) { re
 // real hosts); otherwise it is the shipped TsfetchV.dll.
 std::string DownloadConfirmation(const char* engineUrl, const char* sourceUrl, bool quiet,
                                  std::vector<std::string>* lines) {
-  engine_test::ClearInfo();
-  engine_test::SetInfo({{"UrlEngine", engineUrl}});
+  engine_test::InfoRecord info({{"UrlEngine", engineUrl}});
   tess_test::TempDir install("trust");
   std::unique_ptr<EngineLibrary> engine;
   if (quiet) {

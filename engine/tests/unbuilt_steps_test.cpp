@@ -1,0 +1,132 @@
+// The steps that are not built yet fail closed: each reports its failure with
+// the message it would give, and the session ends the call as its failure
+// table says (result 0, the warning, no "Update" after a failed pre-check or
+// engine update, the agent removed for UpdateType "1"). Runs the real steps,
+// through the shipped library and through the tests' build.
+#include <gtest/gtest.h>
+
+#include "debug_capture.h"
+#include "engine_test_support.h"
+#include "fixtures.h"
+#include "registry_text.h"
+#include "suite_registry.h"
+#include "ui_helper.h"
+
+namespace {
+
+using engine_test::InfoRecord;
+using engine_test::SeamEngine;
+
+constexpr char kText106[] =
+    "An error is occured while the update is initiating. Please delete [Tessarin Suite], and re-install it.";
+
+// Servers on the loopback interface where nothing listens.
+constexpr char kSourceUrl[] = "http://127.0.0.1:9/srv";
+constexpr char kEngineUrl[] = "http://127.0.0.1:9/engine";
+
+std::string UpdateValue() {
+  std::string bytes;
+  DWORD type = 0;
+  if (!tess_test::ReadRawValue(HKEY_CURRENT_USER, tess::kInfoKey, "Update", &bytes, &type)) return "(none)";
+  return bytes.c_str();  // the registry's terminating zero dropped
+}
+
+// A pre-check or download that succeeds, so that the later real steps run.
+StepResult PreparedManifest(CDownEngineApp&, const std::string&, const std::string&, const std::string& installDir,
+                            int) {
+  CreateDirectoryA((installDir + "\\update").c_str(), nullptr);
+  tess_test::WriteFileBytes(installDir + "\\update\\tsman.cfg", "[FILE]\r\n");
+  return StepResult::Success();
+}
+StepResult DownloadedNothing(CDownEngineApp&, const std::string&, const std::string&, int) {
+  return StepResult::Success();
+}
+
+class UnbuiltStepsTest : public ::testing::Test {
+ protected:
+  engine_test::TrustedServerPolicy policy_{{kSourceUrl}, {kEngineUrl}};
+  engine_test::UninstallEntryCleanup uninstall_;
+  InfoRecord info_;
+  tess_test::TempDir install_{"unbuilt"};
+};
+
+TEST_F(UnbuiltStepsTest, ShippedLibraryFailsAtThePreCheck) {
+  info_.Reset({{"UrlEngine", kEngineUrl}, {"DownMsg", "TRUE"}, {"UpdateType", "1"}});
+  ASSERT_TRUE(tess_test::WriteFileBytes(install_.Join("Tswarden.exe"), "agent"));
+  engine_test::EngineLibrary engine;
+  ASSERT_TRUE(engine.loaded());
+  tess_test::DebugCapture capture;
+  tess_test::DialogWatcher watcher(tess_test::DialogAnswer::Press("OK"), engine_test::OwnBoxes());
+  EXPECT_EQ(0, engine.Download(kSourceUrl, install_.path().c_str(), 1));
+  EXPECT_EQ((std::vector<std::string>{install_.path(), "[QTESS] confirm(TRUE)"}), capture.Lines())
+      << tess_test::JoinLines(capture.Lines());
+  const auto boxes = watcher.Seen();
+  ASSERT_EQ(1u, boxes.size()) << tess_test::DescribeSeen(boxes);
+  EXPECT_EQ("Tessarin Suite", boxes[0].caption);
+  EXPECT_EQ(kText106, boxes[0].text);
+  EXPECT_EQ("(none)", UpdateValue()) << "no \"Update\" after a failed pre-check";
+  EXPECT_FALSE(tess_test::FileExists(install_.Join("Tswarden.exe"))) << "UpdateType 1 removes the agent";
+  EXPECT_EQ(0, engine.CopyDown(kSourceUrl, install_.path().c_str(), 1));
+}
+
+TEST_F(UnbuiltStepsTest, EachStepFailsWithItsMessage) {
+  enum class Call { kDownload, kCopyDown };
+  const struct {
+    const char* row;
+    Call call;
+    bool process;         // Info "Process" TRUE: the engine update runs
+    bool prepared;        // the pre-check is replaced by one that succeeds
+    bool downloaded;      // copy-down's downloads are replaced by ones that succeed
+    const char* wantBox;  // null: none
+    const char* wantUpdate;
+    const char* wantFailure;
+  } cases[] = {
+      {"pre-check", Call::kDownload, false, false, false, kText106, "(none)", "the pre-check is not built yet"},
+      {"engine update", Call::kDownload, true, true, false, kText106, "(none)", "the engine update is not built yet"},
+      {"immediate installation", Call::kDownload, false, true, false, kText106, "FALSE",
+       "the immediate installation is not built yet"},
+      // Copy-down goes on to the main step, which finds no manifest.
+      {"copy-down pre-check", Call::kCopyDown, false, false, false, nullptr, "FALSE",
+       "no tsman.cfg in the work directory at the main step"},
+      {"copy-down downloads", Call::kCopyDown, false, true, false, nullptr, "FALSE",
+       "the transfers are not built yet"},
+      {"deferred installation", Call::kCopyDown, false, true, true, nullptr, "FALSE",
+       "the deferred installation is not built yet"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    engine_test::InfoValues info = {{"UrlEngine", kEngineUrl}, {"DownMsg", "TRUE"}};
+    if (c.process) info.push_back({"Process", "TRUE"});
+    info_.Reset(info);
+    SeamEngine engine;
+    ASSERT_TRUE(engine.loaded());
+    SessionSteps steps = engine.DefaultSteps();
+    if (c.prepared) steps.PrepareUpdate = PreparedManifest;
+    if (c.downloaded) steps.DownloadPlanFiles = DownloadedNothing;
+    engine.SetSteps(&steps);
+    tess_test::DialogWatcher watcher(tess_test::DialogAnswer::Press("OK"), engine_test::OwnBoxes());
+    const int result = c.call == Call::kDownload ? engine.Download(kSourceUrl, install_.path().c_str(), 1)
+                                                 : engine.CopyDown(kSourceUrl, install_.path().c_str(), 1);
+    EXPECT_EQ(0, result);
+    const auto boxes = watcher.Seen();
+    ASSERT_EQ(c.wantBox ? 1u : 0u, boxes.size()) << tess_test::DescribeSeen(boxes);
+    if (c.wantBox) {
+      EXPECT_EQ(c.wantBox, boxes[0].text);
+    }
+    EXPECT_EQ(c.wantUpdate, UpdateValue());
+    EXPECT_EQ(c.wantFailure, engine.SessionValue("lastFailure"));
+    EXPECT_EQ("0", engine.SessionValue("m_bContinue"));
+    EXPECT_EQ("0", engine.SessionValue("m_bInstalled"));
+    EXPECT_EQ("none", engine.SessionValue("m_pProgressDlg"));
+  }
+}
+
+TEST_F(UnbuiltStepsTest, AvailabilityQueryFindsNothing) {
+  info_.Reset({{"UrlEngine", kEngineUrl}, {"URL", kSourceUrl}});
+  engine_test::EngineLibrary engine;
+  ASSERT_TRUE(engine.loaded());
+  EXPECT_EQ(0, engine.IsExistUpdate(nullptr, install_.path().c_str()));
+  EXPECT_EQ("(none)", UpdateValue());
+}
+
+}  // namespace
