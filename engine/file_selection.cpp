@@ -11,19 +11,19 @@ std::string UpperAscii(std::string text) {
   return text;
 }
 
-bool DigitClassSelected(const std::string& category, const SelectionSettings& s) {
+bool DigitClassSelected(const std::string& category, const SessionSettings& s) {
   if (category.size() != 1 || category[0] < '0' || category[0] > '9') return false;
   switch (category[0]) {
     case '0': return true;
-    case '1': return !s.noFeature;
-    case '2': return s.keyboard;
-    case '3': return s.process;
-    case '4': return s.boip;
-    case '5': return s.patch;
+    case '1': return !s.m_bNoFeature;
+    case '2': return s.m_bKeyboard;
+    case '3': return s.m_bProcess;
+    case '4': return s.m_bBOIP;
+    case '5': return s.m_bPatch;
     case '6':
-    case '7': return s.service;
-    case '8': return s.mouse;
-    default: return s.mouse || s.keyboard;  // '9'
+    case '7': return s.m_bService;
+    case '8': return s.m_bMouse;
+    default: return s.m_bMouse || s.m_bKeyboard;  // '9'
   }
 }
 
@@ -43,7 +43,7 @@ std::string BulletinLanguageName(unsigned languageId) {
   return MessageLanguageName(languageId);
 }
 
-bool IsLineSelected(const ManifestLine& line, const SelectionSettings& s, unsigned languageId,
+bool IsLineSelected(const ManifestLine& line, const SessionSettings& s, unsigned languageId,
                     bool (*proxyEnabled)(), SelectionPurpose purpose) {
   const std::string& cat = line.category;
   const std::string& v = line.value;
@@ -51,20 +51,20 @@ bool IsLineSelected(const ManifestLine& line, const SelectionSettings& s, unsign
   // condition holds; otherwise the digit class stands (false for a name).
   bool selected = DigitClassSelected(cat, s);
   if (cat == "Language") {
-    selected = LanguageMatches(v, ManifestLanguageName(languageId), s.lan);
-  } else if (cat == "Bulletin" && s.patch) {
-    selected = LanguageMatches(v, BulletinLanguageName(languageId), s.lan);
-  } else if (cat == "DefaultAllow" && s.boip) {
-    selected = UpperAscii(v) == s.defaultAllow;
-  } else if (cat == "PolicyIP" && s.boip) {
-    selected = UpperAscii(v) == s.policyIP;
-  } else if (cat == "PolicyPort" && s.boip) {
-    selected = UpperAscii(v) == s.policyPort;
-  } else if (cat == "MSSECURITY" && s.patch) {
+    selected = LanguageMatches(v, ManifestLanguageName(languageId), s.m_sLan);
+  } else if (cat == "Bulletin" && s.m_bPatch) {
+    selected = LanguageMatches(v, BulletinLanguageName(languageId), s.m_sLan);
+  } else if (cat == "DefaultAllow" && s.m_bBOIP) {
+    selected = UpperAscii(v) == s.m_sDefaultAllow;
+  } else if (cat == "PolicyIP" && s.m_bBOIP) {
+    selected = UpperAscii(v) == s.m_sPolicyIP;
+  } else if (cat == "PolicyPort" && s.m_bBOIP) {
+    selected = UpperAscii(v) == s.m_sPolicyPort;
+  } else if (cat == "MSSECURITY" && s.m_bPatch) {
     selected = proxyEnabled && proxyEnabled();
   } else if (cat == "USB") {
-    selected = s.type == "USB";
+    selected = s.m_sType == "USB";
   }
-  if (purpose == SelectionPurpose::kUpdate && line.targetName == "Tsrenew.exe") return s.updateType == "1";
+  if (purpose == SelectionPurpose::kUpdate && line.targetName == "Tsrenew.exe") return s.m_sUpdateType == "1";
   return selected;
 }

@@ -5,23 +5,7 @@
 #include <string>
 
 #include "manifest_line.h"
-
-// The settings the rule reads, as the session holds them after load.
-struct SelectionSettings {
-  bool noFeature = false;  // none of BOIP, Process, Patch, Service
-  bool keyboard = false;
-  bool process = false;
-  bool boip = false;
-  bool patch = false;
-  bool service = false;
-  bool mouse = false;
-  std::string lan;           // Info "Lan": overrides the system language when not empty
-  std::string type;          // Info "Type", upper-cased
-  std::string updateType;    // Info "UpdateType"
-  std::string defaultAllow;  // Info "DefaultAllow", upper-cased
-  std::string policyIP;      // Info "PolicyIP", upper-cased
-  std::string policyPort;    // Info "PolicyPort", upper-cased
-};
+#include "session_settings.h"
 
 // The update takes the updater's own line ("Tsrenew.exe") by the update type
 // alone; the check-only query of NqIsExistUpdate takes it by its category.
@@ -35,5 +19,5 @@ std::string BulletinLanguageName(unsigned languageId);
 
 // 1 when the line is needed. `languageId` is the system language;
 // `proxyEnabled` answers "MSSECURITY" lines and is asked only for them.
-bool IsLineSelected(const ManifestLine& line, const SelectionSettings& settings, unsigned languageId,
+bool IsLineSelected(const ManifestLine& line, const SessionSettings& settings, unsigned languageId,
                     bool (*proxyEnabled)(), SelectionPurpose purpose);

@@ -28,16 +28,17 @@ ManifestLine Line(const char* category, const char* value = "-", const char* tar
   return line;
 }
 
-SelectionSettings Flags(const char* on) {
-  SelectionSettings s;
+SessionSettings Flags(const char* on) {
+  SessionSettings s;
   const std::string set = on;
-  s.keyboard = set.find('K') != std::string::npos;
-  s.process = set.find('R') != std::string::npos;
-  s.boip = set.find('B') != std::string::npos;
-  s.patch = set.find('P') != std::string::npos;
-  s.service = set.find('S') != std::string::npos;
-  s.mouse = set.find('M') != std::string::npos;
-  s.noFeature = !s.boip && !s.process && !s.patch && !s.service;
+  const auto flag = [&set](char c) { return set.find(c) != std::string::npos ? 1 : 0; };
+  s.m_bKeyboard = flag('K');
+  s.m_bProcess = flag('R');
+  s.m_bBOIP = flag('B');
+  s.m_bPatch = flag('P');
+  s.m_bService = flag('S');
+  s.m_bMouse = flag('M');
+  s.m_bNoFeature = !s.m_bBOIP && !s.m_bProcess && !s.m_bPatch && !s.m_bService ? 1 : 0;
   return s;
 }
 
@@ -92,17 +93,17 @@ TEST(FileSelection, LanguageAndBulletinLines) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.category) + " " + c.value + ", Lan [" + c.lan + "], language " +
                  std::to_string(c.language));
-    SelectionSettings s = Flags(c.flags);
-    s.lan = c.lan;
+    SessionSettings s = Flags(c.flags);
+    s.m_sLan = c.lan;
     EXPECT_EQ(c.want, IsLineSelected(Line(c.category, c.value), s, c.language, Proxy, SelectionPurpose::kUpdate));
   }
 }
 
 TEST(FileSelection, PolicyTypeAndProxyLines) {
-  SelectionSettings s = Flags("B");
-  s.defaultAllow = "TRUE";
-  s.policyIP = "10.0.0.1";
-  s.policyPort = "8080";
+  SessionSettings s = Flags("B");
+  s.m_sDefaultAllow = "TRUE";
+  s.m_sPolicyIP = "10.0.0.1";
+  s.m_sPolicyPort = "8080";
   const struct {
     const char* category;
     const char* value;
@@ -116,8 +117,8 @@ TEST(FileSelection, PolicyTypeAndProxyLines) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.category) + " " + c.value + (c.boip ? " with BOIP" : " without BOIP"));
-    SelectionSettings settings = s;
-    settings.boip = c.boip;
+    SessionSettings settings = s;
+    settings.m_bBOIP = c.boip ? 1 : 0;
     EXPECT_EQ(c.want, IsLineSelected(Line(c.category, c.value), settings, kEnglish, Proxy, SelectionPurpose::kUpdate));
   }
 
@@ -127,8 +128,8 @@ TEST(FileSelection, PolicyTypeAndProxyLines) {
   } types[] = {{"USB", true}, {"USB1", false}, {"", false}};
   for (const auto& t : types) {
     SCOPED_TRACE(std::string("Type ") + t.type);
-    SelectionSettings settings;
-    settings.type = t.type;
+    SessionSettings settings;
+    settings.m_sType = t.type;
     EXPECT_EQ(t.want, IsLineSelected(Line("USB"), settings, kEnglish, Proxy, SelectionPurpose::kUpdate));
   }
 
@@ -161,14 +162,14 @@ TEST(FileSelection, TheUpdaterLineFollowsTheUpdateTypeWhenUpdating) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("category ") + c.category + ", UpdateType [" + c.updateType + "]" +
                  (c.purpose == SelectionPurpose::kCheck ? " (check)" : ""));
-    SelectionSettings s;
-    s.noFeature = true;
-    s.updateType = c.updateType;
+    SessionSettings s;
+    s.m_bNoFeature = 1;
+    s.m_sUpdateType = c.updateType;
     EXPECT_EQ(c.want, IsLineSelected(Line(c.category, "-", "Tsrenew.exe"), s, kEnglish, Proxy, c.purpose));
   }
   // Only the exact name.
-  SelectionSettings s;
-  s.updateType = "1";
+  SessionSettings s;
+  s.m_sUpdateType = "1";
   EXPECT_FALSE(IsLineSelected(Line("x", "-", "tsrenew.exe"), s, kEnglish, Proxy, SelectionPurpose::kUpdate));
 }
 
