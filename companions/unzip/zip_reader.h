@@ -1,7 +1,7 @@
 // Reading zip archives held in memory: the central directory, checked as a
 // whole, and the data of one entry at a time. Never includes <windows.h>.
 //
-// Supported: one-part archives with up to 65,535 entries and 4 GiB, entries
+// Supported: one-part archives of fewer than 65,535 entries and 4 GiB, entries
 // stored (method 0) or deflated (method 8), data descriptors (the central
 // directory's sizes and CRC-32 are the ones used), a trailing archive comment.
 // Refused: encryption, several disks or parts, zip64, other methods, names that

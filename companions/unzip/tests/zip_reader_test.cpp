@@ -14,6 +14,10 @@
 #include "zip_builder.h"
 #include "zip_reader.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace {
 
 using tsexpand::ZipEntry;
