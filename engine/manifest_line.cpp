@@ -1,35 +1,6 @@
 #include "manifest_line.h"
 
-#include <cctype>
-#include <vector>
-
-namespace {
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-bool IsDeviceName(const std::string& name) {
-  // The device is named by the part before the first dot: "nul.txt" is NUL too.
-  const std::string stem = UpperAscii(name.substr(0, name.find('.')));
-  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-  for (const char* device : kDevices)
-    if (stem == device) return true;
-  return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
-         stem[3] >= '1' && stem[3] <= '9';
-}
-
-}  // namespace
-
-bool IsPlainFileName(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  for (unsigned char c : name)
-    if (c < 0x20 || std::string("\\/:<>\"|?*").find(static_cast<char>(c)) != std::string::npos) return false;
-  const char last = name.back();
-  if (last == '.' || last == ' ') return false;
-  return !IsDeviceName(name);
-}
+#include "path_rules.h"
 
 ManifestLineError ParseManifestLine(const std::string& text, ManifestLine* line) {
   *line = ManifestLine();
@@ -54,8 +25,8 @@ ManifestLineError ParseManifestLine(const std::string& text, ManifestLine* line)
   if (line->packageName.size() > kMaxManifestPartChars) return ManifestLineError::kPartTooLong;
   for (const std::string* field : fields)
     if (field->size() > kMaxManifestPartChars) return ManifestLineError::kPartTooLong;
-  if (!IsPlainFileName(line->packageName)) return ManifestLineError::kUnsafePackageName;
-  if (!IsPlainFileName(line->targetName)) return ManifestLineError::kUnsafeTargetName;
+  if (!tess::IsPlainFileName(line->packageName)) return ManifestLineError::kUnsafePackageName;
+  if (!tess::IsPlainFileName(line->targetName)) return ManifestLineError::kUnsafeTargetName;
   return ManifestLineError::kNone;
 }
 

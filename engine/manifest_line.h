@@ -46,10 +46,3 @@ ManifestLineError ParseManifestLine(const std::string& text, ManifestLine* line)
 // A short English text for the debug line that reports a skipped line.
 const char* ManifestLineErrorText(ManifestLineError error);
 
-// True for a name that Windows takes as one plain file in the folder it is
-// joined to: not empty, not "." or "..", no "\" "/" ":" (no drive, no
-// folders), no character Windows forbids in file names (control characters,
-// < > " | ? *), no trailing dot or space (Windows drops them, so two names
-// would meet), and not a device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9,
-// CONIN$, CONOUT$, in any case, with or without an extension).
-bool IsPlainFileName(const std::string& name);

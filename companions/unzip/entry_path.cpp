@@ -2,44 +2,15 @@
 
 #include <cstdint>
 
+#include "path_rules.h"
+
 namespace tsexpand {
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string LowerAscii(const std::string& text) {
-  std::string out = text;
-  for (char& c : out) c = LowerAscii(c);
-  return out;
-}
-
-bool IsForbiddenCharacter(unsigned char c) {
-  if (c < 32) return true;
-  switch (c) {
-    case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '?': case '*':
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Windows opens a device for these names whatever follows the first dot, and
-// ignores spaces before that dot; COM and LPT also take the Latin-1
-// superscript digits.
-bool IsDeviceName(const std::string& segment) {
-  std::string base = segment.substr(0, segment.find('.'));
-  while (!base.empty() && base.back() == ' ') base.pop_back();
-  base = LowerAscii(base);
-  static const char* const kPlain[] = {"con", "prn", "aux", "nul", "conin$", "conout$", "clock$"};
-  for (const char* name : kPlain) {
-    if (base == name) return true;
-  }
-  if (base.size() < 4) return false;
-  const std::string stem = base.substr(0, 3);
-  if (stem != "com" && stem != "lpt") return false;
-  const std::string digit = base.substr(3);
-  if (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') return true;
-  return digit == "\xC2\xB9" || digit == "\xC2\xB2" || digit == "\xC2\xB3";
+std::string LowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
 }
 
 }  // namespace
@@ -77,15 +48,7 @@ bool IsValidUtf8(const std::string& text) {
   return true;
 }
 
-bool IsSafeSegment(const std::string& segment) {
-  if (segment.empty() || segment == "." || segment == "..") return false;
-  for (char c : segment) {
-    if (IsForbiddenCharacter(static_cast<unsigned char>(c))) return false;
-  }
-  const char last = segment.back();
-  if (last == '.' || last == ' ') return false;
-  return !IsDeviceName(segment);
-}
+bool IsSafeSegment(const std::string& segment) { return tess::IsPlainFileName(segment); }
 
 bool ParseEntryPath(const std::string& name, EntryPath* out) {
   out->segments.clear();

@@ -65,30 +65,21 @@ TEST(ManifestLine, LinesTheFormatDoesNotAllowAreRefused) {
   }
 }
 
-TEST(ManifestLine, NamesThatCouldLeaveTheirFolderAreRefused) {
-  const char* const unsafe[] = {
-      "",        ".",       "..",        "..\\x.exe", "a\\b.exe", "a/b.exe",  "C:x.exe", "C:\\x.exe",
-      "\\x.exe", "/x.exe",  "x.exe.",    "x.exe ",    "x<y",      "x>y",      "x|y",     "x?y",
-      "x*y",     "x\"y",    "x\ty",      "NUL",       "nul",      "con.txt",  "COM1",    "lpt9.dll",
-      "CONIN$",  "conout$", "aux.cfg.x",
-  };
+TEST(ManifestLine, NamesThatAreNotPlainFileNamesAreRefused) {
+  // A few of each kind; the whole rule has its own table (path_rules_test).
+  const char* const unsafe[] = {"..", "..\\x.exe", "a/b.exe", "C:x.exe", "x?y", "x.exe.", "nul.txt", "COM1"};
   for (const char* name : unsafe) {
     SCOPED_TRACE(std::string("name: [") + name + "]");
-    EXPECT_FALSE(IsPlainFileName(name));
-    if (!*name) continue;  // an empty field does not exist: the line lacks one instead
     ManifestLine line;
     EXPECT_EQ(ManifestLineError::kUnsafeTargetName,
               ParseManifestLine(std::string("p.ui=") + name + ",C,1,v,0,-,1", &line));
   }
-  const char* const plain[] = {"Tswarden.exe", "tsman.cfg", "..x", "x..y", "COM10", "CONSOLE.dll", "nul_x",
-                               "LPT0", "a b.txt", "$Tswarden.exe"};
-  for (const char* name : plain) {
-    SCOPED_TRACE(std::string("name: [") + name + "]");
-    EXPECT_TRUE(IsPlainFileName(name));
-  }
   ManifestLine line;
   EXPECT_EQ(ManifestLineError::kUnsafePackageName, ParseManifestLine("..=a.exe,C,1,v,0,-,1", &line));
   EXPECT_EQ(ManifestLineError::kUnsafePackageName, ParseManifestLine("=a.exe,C,1,v,0,-,1", &line));
+  // An empty target name cannot occur: the empty field does not exist, so the
+  // line lacks its seventh field instead.
+  EXPECT_EQ(ManifestLineError::kMissingFields, ParseManifestLine("p.ui=,C,1,v,0,-,1", &line));
 }
 
 }  // namespace

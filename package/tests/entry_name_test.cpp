@@ -41,8 +41,12 @@ TEST(EntryNames, BaseNameAndSafety) {
       {"CON", false}, {"con.cfg", false}, {"PRN", false}, {"prn.ui", false}, {"AUX", false},
       {"aux.c", false}, {"COM1", false}, {"com9.txt", false}, {"LPT1", false}, {"lpt9.log", false},
       {"CONIN$", false}, {"conout$.x", false}, {"COM\xB9", false}, {"lpt\xB3.txt", false},
+      {"COM0", false}, {"lpt0.txt", false}, {"CLOCK$", false},
+      // Characters Windows forbids in file names.
+      {"a<b", false}, {"a>b", false}, {"a\"b", false}, {"a|b", false}, {"a?b", false}, {"a*b", false},
+      {"a\tb", false},
       // Names that only begin or end like a device.
-      {"nullable.cfg", true}, {"console", true}, {"xnul", true}, {"COM0", true}, {"COM10", true},
+      {"nullable.cfg", true}, {"console", true}, {"xnul", true}, {"COM10", true},
       {"LPT", true}, {"auxiliary.txt", true}, {"CONIN", true}, {"a.nul", true},
   };
   for (const auto& c : names) {

@@ -2,7 +2,6 @@
 
 #include "launch_key.h"
 #include "launch_rules.h"
-#include "path_rules.h"
 
 namespace {
 
@@ -100,27 +99,6 @@ TEST(LaunchKey, SettingMustBeSixLettersOrDigits) {
   for (const auto& c : cases) EXPECT_EQ(c.want, tess::NormalizeLaunchKey(c.setting)) << "setting: " << c.setting;
   EXPECT_EQ(6u, std::string(tess::kBuiltInLaunchKey).size());
   EXPECT_EQ(tess::kBuiltInLaunchKey, tess::NormalizeLaunchKey(tess::kBuiltInLaunchKey));
-}
-
-}  // namespace
-
-namespace {
-
-TEST(PathRules, OnlyPathsNamingTheirDriveOrShareAreAbsolute) {
-  const struct {
-    const char* path;
-    bool absolute;
-  } cases[] = {
-      {"C:\\Program Files", true}, {"c:/Apps", true},      {"Z:\\", true},
-      {"\\\\server\\share", true}, {"//server/share", true}, {"", false},
-      {"C:", false},               {"C:folder", false},     {"\\folder", false},
-      {"folder\\sub", false},      {"\\\\\\x", false},       {"1:\\x", false},
-      {"\\\\", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(c.absolute, tess::IsAbsoluteWindowsPath(c.path));
-  }
 }
 
 }  // namespace
