@@ -41,7 +41,9 @@ TEST(ParseCommandLine, Table) {
     if (!line.error.empty()) continue;
     EXPECT_EQ(c.help, line.help);
     EXPECT_EQ(c.install_dir != nullptr, line.has_install_dir);
-    if (c.install_dir) EXPECT_EQ(c.install_dir, line.install_dir);
+    if (c.install_dir) {
+      EXPECT_EQ(c.install_dir, line.install_dir);
+    }
     EXPECT_EQ(c.stop_after, line.stop_after);
   }
 }

@@ -33,7 +33,9 @@ TEST(MoveNumber, DecimalWithoutSignBlanksOrLeadingZeros) {
     SCOPED_TRACE(std::string("section \"") + c.name + "\"");
     unsigned long number = 0;
     EXPECT_EQ(c.numbered, tspend::MoveNumber(c.name, &number));
-    if (c.numbered) EXPECT_EQ(c.number, number);
+    if (c.numbered) {
+      EXPECT_EQ(c.number, number);
+    }
   }
 }
 
