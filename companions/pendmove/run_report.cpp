@@ -1,6 +1,7 @@
 #include "run_report.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace tspend {
 
@@ -20,12 +21,14 @@ std::string ReportLine(const PendingRecord& record, Outcome outcome, const std::
 }
 
 ExitCode ExitCodeFor(const std::vector<Outcome>& outcomes, bool list_unusable) {
-  const auto any = [&](Outcome a, Outcome b) {
-    return std::any_of(outcomes.begin(), outcomes.end(), [&](Outcome o) { return o == a || o == b; });
+  const auto any = [&](std::initializer_list<Outcome> these) {
+    return std::any_of(outcomes.begin(), outcomes.end(), [&](Outcome o) {
+      return std::find(these.begin(), these.end(), o) != these.end();
+    });
   };
   if (list_unusable) return kExitListUnusable;
-  if (any(Outcome::kRefused, Outcome::kRefused)) return kExitSomeRefused;
-  if (any(Outcome::kKeptInUse, Outcome::kKeptFailed)) return kExitSomeKept;
+  if (any({Outcome::kRefused})) return kExitSomeRefused;
+  if (any({Outcome::kKeptInUse, Outcome::kKeptFailed})) return kExitSomeKept;
   return kExitDone;
 }
 
