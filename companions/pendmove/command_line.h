@@ -1,0 +1,28 @@
+// Tspend.exe's command line: [INSTALL_DIR], --help, and the test-only
+// --stop-after N. No Windows API.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace tspend {
+
+// The exit code of a run ended by --stop-after: no ordinary run returns it.
+constexpr int kExitStoppedForTest = 99;
+
+struct CommandLine {
+  bool help = false;
+  bool has_install_dir = false;
+  std::string install_dir;      // when has_install_dir; never empty
+  unsigned long stop_after = 0;  // 0: run to the end
+  std::string error;             // not empty: bad usage, says what is wrong
+};
+
+// `args` without the program's own name. At most one INSTALL_DIR (not
+// empty, not starting with "-"); "--help", "-h" or "/?" asks for the help
+// text whatever else is given; "--stop-after" takes a decimal count from 1.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The --help text: usage, what the program does and refuses, exit codes.
+const char* HelpText();
+
+}  // namespace tspend

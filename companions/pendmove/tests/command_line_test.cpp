@@ -1,0 +1,60 @@
+// Tspend.exe's arguments.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+
+namespace {
+
+TEST(ParseCommandLine, Table) {
+  const struct {
+    std::vector<std::string> args;
+    bool help;
+    const char* install_dir;  // nullptr: none given
+    unsigned long stop_after;
+    const char* error;
+  } cases[] = {
+      {{}, false, nullptr, 0, ""},
+      {{"C:\\Program Files\\T"}, false, "C:\\Program Files\\T", 0, ""},
+      {{"rel"}, false, "rel", 0, ""},
+      {{"--help"}, true, nullptr, 0, ""},
+      {{"/?"}, true, nullptr, 0, ""},
+      {{"-h", "C:\\x"}, true, "C:\\x", 0, ""},
+      {{"C:\\x", "--stop-after", "2"}, false, "C:\\x", 2, ""},
+      {{"--stop-after", "1"}, false, nullptr, 1, ""},
+      {{"--stop-after"}, false, nullptr, 0, "--stop-after needs a count from 1"},
+      {{"--stop-after", "0"}, false, nullptr, 0, "--stop-after needs a count from 1"},
+      {{"--stop-after", "x"}, false, nullptr, 0, "--stop-after needs a count from 1"},
+      {{"--stop-after", "-1"}, false, nullptr, 0, "--stop-after needs a count from 1"},
+      {{"C:\\x", "C:\\y"}, false, "C:\\x", 0, "more than one install directory"},
+      {{""}, false, nullptr, 0, "the install directory is empty"},
+      {{"--force"}, false, nullptr, 0, "unknown option --force"},
+  };
+  for (const auto& c : cases) {
+    std::string row;
+    for (const std::string& a : c.args) row += "\"" + a + "\" ";
+    SCOPED_TRACE("args " + row);
+    const tspend::CommandLine line = tspend::ParseCommandLine(c.args);
+    EXPECT_EQ(c.error, line.error);
+    if (!line.error.empty()) continue;
+    EXPECT_EQ(c.help, line.help);
+    EXPECT_EQ(c.install_dir != nullptr, line.has_install_dir);
+    if (c.install_dir) {
+      EXPECT_EQ(c.install_dir, line.install_dir);
+    }
+    EXPECT_EQ(c.stop_after, line.stop_after);
+  }
+}
+
+TEST(HelpText, NamesUsageAndEveryExitCode) {
+  const std::string help = tspend::HelpText();
+  EXPECT_EQ(0u, help.find("Usage: Tspend.exe [INSTALL_DIR]\n"));
+  for (const char* line : {"  0  every record done, or no list\n", "  1  some records kept for a later run\n",
+                           "  2  some records refused\n", "  3  bad usage, or the list cannot be read or rewritten\n",
+                           "  --stop-after N  for tests only"})
+    EXPECT_NE(std::string::npos, help.find(line)) << line;
+}
+
+}  // namespace
