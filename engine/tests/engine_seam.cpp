@@ -142,4 +142,12 @@ int WINAPI TessSeamFetchUrl(const char* url, const char* path, int showWindow) {
   return FetchUrl(theApp, url, path, showWindow);
 }
 
+void WINAPI TessSeamPlanFile(const char* packageName, const char* targetName, int size) {
+  theApp.plan().Add("0", packageName, targetName, "", size);
+}
+
+int WINAPI TessSeamDownloadPlanFiles(const char* url, const char* workDir, int showWindow) {
+  return DownloadPlanFiles(theApp, url, workDir, showWindow).ok ? 1 : 0;
+}
+
 }  // extern "C"

@@ -46,4 +46,9 @@ extern "C" {
 int WINAPI TessSeamDownloadToFile(const char* url, const char* path, unsigned* httpStatus, char* why, int size);
 // The session's FetchUrl.
 int WINAPI TessSeamFetchUrl(const char* url, const char* path, int showWindow);
+// Plans a file as the pre-check does (destination type "0", no category):
+// package name, target name, size in bytes as the manifest gives it.
+void WINAPI TessSeamPlanFile(const char* packageName, const char* targetName, int size);
+// Copy-down's download of the plan (DownloadPlanFiles): 1 when it succeeded.
+int WINAPI TessSeamDownloadPlanFiles(const char* url, const char* workDir, int showWindow);
 }
