@@ -34,8 +34,8 @@ long long FileSize(const std::string& path) {
   return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-// After an abort the service's worker thread may still wait on the silent
-// connection for a while. Should the engine's caller then free the engine,
+// After an abort the service's worker thread may still wait on its
+// connection for a while (a silent server: until the connection ends). Should the engine's caller then free the engine,
 // the service's modules would be unloaded under that thread (under Wine the
 // next load of them then hangs), so they stay loaded for the process's life.
 void PinDownloadService() {
@@ -92,6 +92,7 @@ class TransferCallback : public IBindStatusCallback, public IHttpNegotiate {
     inObserver_ = false;
     if (goOn) return S_OK;
     cancelled_ = true;
+    PinDownloadService();
     return E_ABORT;
   }
   HRESULT STDMETHODCALLTYPE OnStopBinding(HRESULT, LPCWSTR) override {

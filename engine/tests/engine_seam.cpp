@@ -138,6 +138,8 @@ int WINAPI TessSeamDownloadToFile(const char* url, const char* path, unsigned* h
   return static_cast<int>(result.error);
 }
 
+DWORD WINAPI TessSeamTransferStallSeconds() { return TransferStallSeconds(); }
+
 int WINAPI TessSeamFetchUrl(const char* url, const char* path, int showWindow) {
   return FetchUrl(theApp, url, path, showWindow);
 }

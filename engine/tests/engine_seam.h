@@ -44,6 +44,8 @@ extern "C" {
 // One judged download without an observer: returns the TransferError as an
 // int; *httpStatus gets the status seen, `why` the result's description.
 int WINAPI TessSeamDownloadToFile(const char* url, const char* path, unsigned* httpStatus, char* why, int size);
+// The stall limit in force (TransferStallSeconds).
+DWORD WINAPI TessSeamTransferStallSeconds();
 // The session's FetchUrl.
 int WINAPI TessSeamFetchUrl(const char* url, const char* path, int showWindow);
 // Plans a file as the pre-check does (destination type "0", no category):

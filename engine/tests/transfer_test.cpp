@@ -10,6 +10,8 @@
 #include "engine_test_support.h"
 #include "fixtures.h"
 #include "http_server.h"
+#include "launch_key.h"
+#include "scoped_handle.h"
 #include "socket_core.h"
 #include "transfer_test_support.h"
 #include "transfer_verdict.h"
@@ -158,6 +160,41 @@ TEST_F(TransferTest, FetchUrlWithoutWindowSaysWhichUrlFailedAndWhy) {
     EXPECT_EQ("0", engine_.SessionValue("m_nDoneSize"));
   }
   server.VerifyRequests();
+}
+
+TEST(TransferStallLimit, ReadFromTheAdministratorPolicy) {
+  const struct {
+    const char* row;
+    DWORD type;  // REG_NONE: no value
+    std::string data;
+    DWORD want;
+  } cases[] = {
+      {"no value", REG_NONE, "", 60},
+      {"2 seconds", REG_DWORD, std::string("\x02\x00\x00\x00", 4), 2},
+      {"an hour", REG_DWORD, std::string("\x10\x0e\x00\x00", 4), 3600},
+      {"0: the default", REG_DWORD, std::string(4, '\0'), 60},
+      {"text, not a number", REG_SZ, std::string("5\0", 2), 60},
+      {"too short", REG_DWORD, std::string("\x05\x00", 2), 60},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    {
+      engine_test::StallLimitPolicy remove(1);  // made and removed again: no value left
+    }
+    tess::ScopedRegKey key;
+    if (c.type != REG_NONE) {
+      ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, tess::kLaunchKeyPolicyKey, 0, nullptr, 0,
+                                               KEY_SET_VALUE, nullptr, key.receive(), nullptr));
+      ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key.get(), "TransferStallSeconds", 0, c.type,
+                                              reinterpret_cast<const BYTE*>(c.data.data()),
+                                              static_cast<DWORD>(c.data.size())));
+    }
+    SeamEngine engine;
+    auto fn = engine.Bind<decltype(&TessSeamTransferStallSeconds)>("TessSeamTransferStallSeconds");
+    ASSERT_TRUE(fn != nullptr);
+    EXPECT_EQ(c.want, fn());
+    if (key) RegDeleteValueA(key.get(), "TransferStallSeconds");
+  }
 }
 
 }  // namespace
