@@ -4,6 +4,7 @@
 #include <wininet.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
