@@ -16,6 +16,7 @@
 #pragma once
 #include <windows.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 
@@ -73,6 +74,19 @@ class CDownEngineApp : public tess::DllApplication {
   CDownloadDlg& ProgressDialog(int showWindow);
   CDownloadDlg* progressDialog() const { return m_pProgressDlg.get(); }
   void DestroyProgressDialog();
+
+  // --- For the transfers (progress_dialog.h). ---
+  bool continuing() const { return m_bContinue != 0; }
+  // Bytes of the transfers with the window completed so far.
+  int doneSize() const { return m_nDoneSize; }
+  // Adds a completed transfer's size (the sum is held at INT_MAX).
+  void AddDoneSize(unsigned long bytes) {
+    const long long sum = static_cast<long long>(m_nDoneSize) + static_cast<long long>(bytes);
+    m_nDoneSize = sum > INT_MAX ? INT_MAX : static_cast<int>(sum);
+  }
+  // The overall percentage display; once on, it stays on.
+  bool showPercent() const { return m_bShowPercent != 0; }
+  void EnableShowPercent() { m_bShowPercent = 1; }
 
  private:
   // Tests' build only (engine/tests/engine_seam.cpp): reads the state.

@@ -1,43 +1,77 @@
 // The progress window and the transfers that drive it: the modeless window
-// `CDownloadDlg` (dialog template 9000), the transfer-status callback, and the
-// downloads of planned and engine files.
+// `CDownloadDlg` (dialog template 9000), the transfer-status observer that
+// pumps the window's messages, honours the cancel flag and advances the
+// overall percentage, and the downloads of planned and engine files.
 //
-// Not built yet: the window object exists without a window, FetchUrl and
-// DownloadPlanFiles fail. The interface is the one the session uses.
+// Everything runs on the session's thread: the window belongs to it and gets
+// its messages only while a transfer with the window reports progress.
 #pragma once
 #include <windows.h>
 
 #include <string>
 
 #include "step_result.h"
+#include "template_dialog.h"
 
 class CDownEngineApp;
 
-// The cancel flag: 0 at load, set once the user closes the progress window.
+// The cancel flag: 0 at load, set once the user closes the progress window;
+// nothing clears it while the library is loaded. Written with an atomic
+// exchange; every later transfer with the window fails at its first notice.
 extern volatile LONG g_downloadCancelled;
 
-class CDownloadDlg {
+class CDownloadDlg : public tess::TemplateDialog {
  public:
-  // Creates the window at once (visible) when showWindow is non-zero; with 0
-  // the object exists without a window. `parent` is always null.
+  // Creates the window at once (visible, texts from the language file, the
+  // file-name text "Finding Update files.") when showWindow is non-zero;
+  // with 0 the object exists without a window. `parent` is always null.
   CDownloadDlg(int showWindow, HWND parent);
-  ~CDownloadDlg();  // destroys the window, if any
-  CDownloadDlg(const CDownloadDlg&) = delete;
-  CDownloadDlg& operator=(const CDownloadDlg&) = delete;
+  ~CDownloadDlg() override;  // destroys the window, if any
 
-  // The window, or null when the object has none.
-  HWND window() const { return window_; }
+  // Puts `name` into the file-name text and repaints the whole window.
+  void SetFileName(const std::string& name);
+  // Repaints the whole window, erasing the background.
+  void Repaint();
+  // Moves the bar to `percent` (0 to 100) and shows it as "%d" beside it.
+  void ShowPercent(int percent);
+  // Reads the caption and the three labels from the language file (with the
+  // Custom suffix when it is set) and shows them.
+  void LocalizeTexts();
+
+  // Filled and shown by the deferred installation when a package cannot be
+  // unpacked.
+  std::string& errorText() { return m_sErrorText; }
+
+ protected:
+  bool OnInitDialog() override;
+  // The user closed the window (caption button or system menu): the session's
+  // cancel (the "STR_104" box when DownMsg is "TRUE"), then the cancel flag.
+  // The window stays open.
+  void OnCancel() override;
 
  private:
-  HWND window_ = nullptr;
+  std::string m_sErrorText;
+  bool cancelling_ = false;  // a cancel box is open
 };
 
-// Downloads `url` into `localPath`; with showWindow the progress window shows
-// the transfer and can cancel it. 1 on success, else 0 (the caller reports it).
+// Downloads `url` into `localPath` (DownloadToFile: 2xx, announced length,
+// stall limit). With showWindow 0 no window, no percentage and no cancel.
+// Otherwise the progress window (created when the session has none, and the
+// percentage display switched on then) is pumped at every progress notice,
+// the cancel flag aborts the transfer, and a completed transfer adds its size
+// once to the session's done size and moves the percentage. 1 on success,
+// else 0 with the debug line "[QTESS] FetchUrl failed: <url> (<why>)"; the
+// caller reports it.
 int FetchUrl(CDownEngineApp& app, const std::string& url, const std::string& localPath, int showWindow);
 
 // Copy-down mode: downloads every planned package from "<url>/PACK/<name>" into
-// the work directory. Succeeds when all were fetched (an empty plan too); fails
-// with "STR_107" (silent in copy-down mode) and the progress window destroyed.
+// "<work directory>\<name>", in plan order, showing each target name. Succeeds
+// when all were fetched (an empty plan too). The first failed download ends
+// the loop: the progress window is destroyed and the step fails with "STR_107"
+// (silent in copy-down mode); the packages fetched so far stay.
 StepResult DownloadPlanFiles(CDownEngineApp& app, const std::string& url, const std::string& workDir,
                              int showWindow);
+
+// When the session's percentage display is on, shows `percent` in the
+// session's progress window (bar and text).
+void SetOverallProgress(CDownEngineApp& app, int percent);

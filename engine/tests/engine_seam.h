@@ -38,3 +38,19 @@ int WINAPI TessSeamProgressWindowText(int index, char* out, int size);
 // unless it has one, as the transfer steps do.
 void WINAPI TessSeamCreateProgressDialog(int showWindow);
 }
+
+// Transfers (url_transfer.h, progress_dialog.h).
+extern "C" {
+// One judged download without an observer: returns the TransferError as an
+// int; *httpStatus gets the status seen, `why` the result's description.
+int WINAPI TessSeamDownloadToFile(const char* url, const char* path, unsigned* httpStatus, char* why, int size);
+// The stall limit in force (TransferStallSeconds).
+DWORD WINAPI TessSeamTransferStallSeconds();
+// The session's FetchUrl.
+int WINAPI TessSeamFetchUrl(const char* url, const char* path, int showWindow);
+// Plans a file as the pre-check does (destination type "0", no category):
+// package name, target name, size in bytes as the manifest gives it.
+void WINAPI TessSeamPlanFile(const char* packageName, const char* targetName, int size);
+// Copy-down's download of the plan (DownloadPlanFiles): 1 when it succeeded.
+int WINAPI TessSeamDownloadPlanFiles(const char* url, const char* workDir, int showWindow);
+}

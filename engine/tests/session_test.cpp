@@ -77,7 +77,9 @@ StepResult FakeInstall(CDownEngineApp&, const std::string& url, const std::strin
 }
 StepResult FakeDownloadPlan(CDownEngineApp&, const std::string& url, const std::string& workDir, int showProgress) {
   g_script->calls.push_back("DownloadPlanFiles(" + url + "," + workDir + "," + std::to_string(showProgress) + ")");
-  if (g_script->downloadResult) g_engine->CreateProgressDialog(showProgress);
+  // An object without a window: the real step would show one, and the boxes
+  // watched here are the session's own.
+  if (g_script->downloadResult) g_engine->CreateProgressDialog(0);
   return Outcome(g_script->downloadResult != 0, kDownloadErrorMessage, "scripted download failure", false);
 }
 StepResult FakeDeferred(CDownEngineApp&, CDownloadDlg* dialog, int showProgress) {

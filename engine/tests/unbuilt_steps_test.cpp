@@ -88,8 +88,6 @@ TEST_F(UnbuiltStepsTest, EachStepFailsWithItsMessage) {
       // Copy-down goes on to the main step, which finds no manifest.
       {"copy-down pre-check", Call::kCopyDown, false, false, false, nullptr, "FALSE",
        "no tsman.cfg in the work directory at the main step"},
-      {"copy-down downloads", Call::kCopyDown, false, true, false, nullptr, "FALSE",
-       "the transfers are not built yet"},
       {"deferred installation", Call::kCopyDown, false, true, true, nullptr, "FALSE",
        "the deferred installation is not built yet"},
   };
