@@ -58,3 +58,7 @@ add_dependencies(SarvikVT sarvikvt_resources)
 # suffix.
 target_link_options(SarvikVT PRIVATE -Wl,--enable-stdcall-fixup)
 set_target_properties(SarvikVT PROPERTIES PREFIX "" OUTPUT_NAME SarvikVT SUFFIX .OCX)
+
+if(TESS_BUILD_TESTS)
+  include(${CMAKE_CURRENT_LIST_DIR}/tests/ocx_tests.cmake)
+endif()
