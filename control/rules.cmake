@@ -19,6 +19,7 @@ if(TESS_BUILD_TESTS)
   tess_add_test(NAME control_rules_tests
     SOURCES ${_control_rules_tests}/browser_version_test.cpp
             ${_control_rules_tests}/launch_path_test.cpp
+            ${_control_rules_tests}/page_origin_test.cpp
             ${_control_rules_tests}/property_table_test.cpp
             ${_control_rules_tests}/settings_text_test.cpp
     LIBS control_rules gtest_main)
