@@ -12,6 +12,7 @@
 
 #include "page_host.h"
 #include "page_object.h"
+#include "window_picture.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ constexpr UINT_PTR kStopTimer = 1;
 constexpr DWORD kMaxAddressChars = 2084;
 
 const char kUsage[] =
-    "usage: pagehost [--url ADDRESS] [--seconds N] [--call NAME] [--hidden] PAGE.html\n"
+    "usage: pagehost [--url ADDRESS] [--seconds N] [--call NAME] [--hidden] [--snapshot FILE.bmp]\n"
+    "                [--properties-snapshot FILE.bmp] PAGE.html\n"
     "\n"
     "Opens PAGE.html as a browser would and hosts the control of its first\n"
     "<object classid=\"clsid:...\"> element: creates the registered class, refuses\n"
@@ -37,6 +39,11 @@ const char kUsage[] =
     "  --call NAME    call the control's method NAME through IDispatch after start-up,\n"
     "                 as a page script does, and print its result\n"
     "  --hidden       do not show the window\n"
+    "  --snapshot FILE.bmp\n"
+    "                 after start-up, save a picture of the window\n"
+    "  --properties-snapshot FILE.bmp\n"
+    "                 after start-up, open the control's property pages, save a\n"
+    "                 picture of them and close them again\n"
     "  --help         this text\n"
     "\n"
     "Exit codes: 0 the page ran and was closed; 1 the control could not be hosted\n"
@@ -72,7 +79,40 @@ struct Options {
   int seconds = -1;
   std::string call;
   bool hidden = false;
+  std::string snapshot;
+  std::string properties_snapshot;
 };
+
+// The property frame's picture is taken from a timer inside its modal loop.
+std::string g_properties_picture;
+bool g_properties_saved = false;
+
+BOOL CALLBACK SaveFrameOfThread(HWND window, LPARAM) {
+  char name[16] = {};
+  GetClassNameA(window, name, sizeof(name));
+  if (lstrcmpA(name, "#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+  g_properties_saved = tess_pagehost::SaveWindowPicture(window, g_properties_picture);
+  PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+  return FALSE;
+}
+
+void CALLBACK SavePropertiesPicture(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  EnumThreadWindows(GetCurrentThreadId(), SaveFrameOfThread, 0);
+}
+
+// Runs this thread's messages for `ms` milliseconds.
+void PumpFor(DWORD ms) {
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < ms) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    Sleep(10);
+  }
+}
 
 // 0 when parsed, else an exit code (help printed, or a usage error).
 int ParseOptions(int argc, char** argv, Options* o) {
@@ -95,6 +135,9 @@ int ParseOptions(int argc, char** argv, Options* o) {
     } else if (arg == "--call") {
       if (!has_value) return Usage("--call needs a method name");
       o->call = argv[++i];
+    } else if (arg == "--snapshot" || arg == "--properties-snapshot") {
+      if (!has_value) return Usage((arg + " needs a file name").c_str());
+      (arg == "--snapshot" ? o->snapshot : o->properties_snapshot) = argv[++i];
     } else if (arg == "--hidden") {
       o->hidden = true;
     } else if (arg.rfind("--", 0) == 0) {
@@ -144,6 +187,24 @@ int Run(const Options& o) {
       status = kExitHostFailed;
     }
     std::fflush(stdout);
+  }
+  if (!o.snapshot.empty() || !o.properties_snapshot.empty()) {
+    // Time for the window to be shown and painted.
+    PumpFor(1500);
+    if (!o.snapshot.empty() && !tess_pagehost::SaveWindowPicture(host.window(), o.snapshot)) {
+      std::fprintf(stderr, "pagehost: cannot save a picture of the window in %s\n", o.snapshot.c_str());
+      status = kExitHostFailed;
+    }
+    if (!o.properties_snapshot.empty()) {
+      g_properties_picture = o.properties_snapshot;
+      SetTimer(nullptr, 0, 1500, SavePropertiesPicture);
+      const HRESULT hr = host.ShowProperties();
+      if (FAILED(hr) || !g_properties_saved) {
+        std::fprintf(stderr, "pagehost: cannot save a picture of the property pages in %s (0x%08lX)\n",
+                     o.properties_snapshot.c_str(), static_cast<unsigned long>(hr));
+        status = kExitHostFailed;
+      }
+    }
   }
   if (o.seconds >= 0) SetTimer(host.window(), kStopTimer, static_cast<UINT>(o.seconds) * 1000u, nullptr);
 

@@ -47,6 +47,10 @@ class PageHost {
   // is unknown or the call fails; *result holds the result text.
   bool CallMethod(const std::string& name, std::string* result, std::string* error);
 
+  // Opens the control's property pages (OLEIVERB_PROPERTIES), as a user's
+  // "Properties" command does; returns when the user closed them.
+  HRESULT ShowProperties();
+
   // Closes the object and destroys the window; nothing when already closed.
   void Close();
 
@@ -65,6 +69,7 @@ class PageHost {
   bool site_given_ = false;
   Safety safety_ = Safety::kUnsafe;
   DWORD misc_status_ = 0;
+  RECT object_rect_{};
 };
 
 // The window class of host windows; a host window asks its PageHost to close
