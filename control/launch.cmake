@@ -10,13 +10,11 @@ target_link_libraries(control_launch PUBLIC control_settings suite framework use
 
 if(TESS_BUILD_TESTS)
   include(${CMAKE_CURRENT_LIST_DIR}/tests/launch_tests.cmake)
-  # The demo of the chain (scripts/demo-chain): plays the browser and the
-  # panel for one sample page. It watches the desktop (debug lines, boxes,
-  # started programs) with the same non-test helpers as the tests, and needs
-  # the companion doubles, which are built with the tests.
-  add_library(page_params STATIC ${CMAKE_CURRENT_LIST_DIR}/demo/page_params.cpp)
-  target_include_directories(page_params PUBLIC ${CMAKE_CURRENT_LIST_DIR}/demo)
-  add_executable(launch_demo ${CMAKE_CURRENT_LIST_DIR}/demo/launch_demo.cpp)
-  target_link_libraries(launch_demo PRIVATE control_launch page_params companion_probe)
-  add_dependencies(launch_demo Tsrenew Tswarden Tsshortcut TsSentry TsfetchV)
+  # The demo of a page visit (scripts/demo-chain): runs the page host on a
+  # sample page and watches the desktop (debug lines, boxes, started
+  # programs) with the same non-test helpers as the tests; it needs the
+  # companion doubles, which are built with the tests.
+  add_executable(page_visit_demo ${CMAKE_CURRENT_LIST_DIR}/demo/page_visit_demo.cpp)
+  target_link_libraries(page_visit_demo PRIVATE control_rules framework companion_probe)
+  add_dependencies(page_visit_demo pagehost SarvikVT Tsrenew Tswarden Tsshortcut TsSentry TsfetchV)
 endif()

@@ -4,18 +4,22 @@
 add_library(control_rules STATIC
   ${CMAKE_CURRENT_LIST_DIR}/browser_version.cpp
   ${CMAKE_CURRENT_LIST_DIR}/launch_path.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page_origin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/property_set.cpp
   ${CMAKE_CURRENT_LIST_DIR}/property_table.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings_text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/uninstall_rule.cpp
 )
 target_include_directories(control_rules PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(control_rules PUBLIC suite_rules)
+# The page check parses addresses with the engine's URL parser (url_trust.h).
+target_link_libraries(control_rules PUBLIC suite_rules tsfetch_logic)
 
 if(TESS_BUILD_TESTS)
   set(_control_rules_tests ${CMAKE_CURRENT_LIST_DIR}/tests)
   tess_add_test(NAME control_rules_tests
     SOURCES ${_control_rules_tests}/browser_version_test.cpp
             ${_control_rules_tests}/launch_path_test.cpp
+            ${_control_rules_tests}/page_origin_test.cpp
             ${_control_rules_tests}/property_table_test.cpp
             ${_control_rules_tests}/settings_text_test.cpp
     LIBS control_rules gtest_main)

@@ -23,5 +23,3 @@ tess_add_test(NAME control_sequence_tests SOURCES ${_launch_tests}/install_seque
               LIBS control_launch install_fixture gtest_main
               DEPENDS Tsrenew Tswarden Tsshortcut TsSentry TsfetchV TIMEOUT 600)
 
-tess_add_test(NAME control_page_params_tests SOURCES ${_launch_tests}/page_params_test.cpp
-              LIBS page_params gtest_main)

@@ -1,8 +1,8 @@
-#include "page_params.h"
+#include "page_object.h"
 
 #include <cctype>
 
-namespace tess_demo {
+namespace tess_pagehost {
 
 namespace {
 
@@ -31,7 +31,7 @@ std::string DecodeEntities(const std::string& text) {
   return out;
 }
 
-// The attribute `name` of one tag's text (between "<param" and ">"), or
+// The attribute `name` of one tag's text (between "<tag" and ">"), or
 // nothing when absent.
 bool Attribute(const std::string& tag, const std::string& name, std::string* value) {
   const std::string lower = Lower(tag);
@@ -63,8 +63,8 @@ bool Attribute(const std::string& tag, const std::string& name, std::string* val
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> PageParams(const std::string& html) {
-  std::vector<std::pair<std::string, std::string>> params;
+PageParamList PageParams(const std::string& html) {
+  PageParamList params;
   const std::string lower = Lower(html);
   std::string::size_type at = 0;
   while ((at = lower.find("<param", at)) != std::string::npos) {
@@ -79,4 +79,42 @@ std::vector<std::pair<std::string, std::string>> PageParams(const std::string& h
   return params;
 }
 
-}  // namespace tess_demo
+namespace {
+
+// A dimension in pixels: leading decimal digits ("146", "146px"); 0 for
+// anything else (a percentage among them).
+int Dimension(const std::string& text) {
+  int value = 0;
+  size_t i = 0;
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && value < 100000)
+    value = value * 10 + (text[i++] - '0');
+  if (i == 0 || (i < text.size() && text[i] == '%')) return 0;
+  return value;
+}
+
+}  // namespace
+
+bool FindPageObject(const std::string& html, PageObject* out) {
+  const std::string lower = Lower(html);
+  std::string::size_type at = 0;
+  while ((at = lower.find("<object", at)) != std::string::npos) {
+    const std::string::size_type tag_end = html.find('>', at);
+    const std::string tag = html.substr(at + 7, tag_end == std::string::npos ? std::string::npos : tag_end - at - 7);
+    const std::string::size_type body = tag_end == std::string::npos ? html.size() : tag_end + 1;
+    at = body;
+    std::string class_id;
+    if (!Attribute(tag, "classid", &class_id) || Lower(class_id.substr(0, 6)) != "clsid:") continue;
+    PageObject object;
+    object.class_id = class_id.substr(6);
+    std::string dimension;
+    if (Attribute(tag, "width", &dimension)) object.width = Dimension(dimension);
+    if (Attribute(tag, "height", &dimension)) object.height = Dimension(dimension);
+    const std::string::size_type close = lower.find("</object", body);
+    object.params = PageParams(html.substr(body, close == std::string::npos ? std::string::npos : close - body));
+    *out = object;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace tess_pagehost
