@@ -11,19 +11,18 @@
 
 #include <string>
 
-enum class TransferError {
-  kNone,
-  kFailed,      // the service reported a failure (unreachable, refused, write error)
-  kHttpStatus,  // the server answered with a status other than 2xx
-  kShortBody,   // fewer bytes arrived than the server announced
-  kStalled,     // nothing arrived within the stall limit
-  kCancelled,   // the observer asked to stop
-};
+#include "transfer_verdict.h"  // TransferError
+
 
 struct TransferResult {
   TransferError error = TransferError::kFailed;
   HRESULT hr = E_FAIL;       // what URLDownloadToFileA returned
   unsigned httpStatus = 0;   // the status line's code, 0 when none arrived
+  // The body length the server announced (Content-Length, or the progress
+  // notices' maximum); -1 when it announced none.
+  long long announcedBytes = -1;
+  // The size of the local file after the call; -1 when there is no file.
+  long long fileBytes = -1;
   bool ok() const { return error == TransferError::kNone; }
   // "ok", "HTTP 404", "stalled", ... for debug lines.
   std::string Describe() const;
@@ -34,13 +33,16 @@ class TransferObserver {
  public:
   virtual ~TransferObserver() = default;
   // Each progress notice (bytes so far, bytes announced or 0). Returning false
-  // aborts the transfer, which then fails with kCancelled.
+  // aborts the transfer, which then fails with kCancelled. Time spent here
+  // (a message pump, a modal box) does not count towards the stall limit.
   virtual bool OnProgress(ULONG progress, ULONG maximum) = 0;
 };
 
 // Downloads `url` into `path`. The cached copy of the URL is dropped first
 // when `dropCachedCopy` is set. `observer` may be null. A failed transfer may
 // leave a partial or error-page file at `path`; callers never use it.
+// Runs on the calling thread; a watchdog thread of its own aborts a stalled
+// transfer and ends with the call.
 TransferResult DownloadToFile(const std::string& url, const std::string& path, bool dropCachedCopy,
                               TransferObserver* observer);
 

@@ -11,6 +11,7 @@
 #include "proxy_probe.h"
 #include "timed_message_box.h"
 #include "trusted_servers.h"
+#include "url_transfer.h"
 
 // Reads the session's private state for the tests (a friend of CDownEngineApp).
 struct SessionInspector {
@@ -125,5 +126,20 @@ int WINAPI TessSeamProgressWindowText(int index, char* out, int size) {
 }
 
 void WINAPI TessSeamCreateProgressDialog(int showWindow) { theApp.ProgressDialog(showWindow); }
+
+}  // extern "C"
+
+extern "C" {
+
+int WINAPI TessSeamDownloadToFile(const char* url, const char* path, unsigned* httpStatus, char* why, int size) {
+  const TransferResult result = DownloadToFile(url, path, true, nullptr);
+  if (httpStatus) *httpStatus = result.httpStatus;
+  CopyOut(result.Describe(), why, size);
+  return static_cast<int>(result.error);
+}
+
+int WINAPI TessSeamFetchUrl(const char* url, const char* path, int showWindow) {
+  return FetchUrl(theApp, url, path, showWindow);
+}
 
 }  // extern "C"

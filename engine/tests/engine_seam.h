@@ -38,3 +38,12 @@ int WINAPI TessSeamProgressWindowText(int index, char* out, int size);
 // unless it has one, as the transfer steps do.
 void WINAPI TessSeamCreateProgressDialog(int showWindow);
 }
+
+// Transfers (url_transfer.h, progress_dialog.h).
+extern "C" {
+// One judged download without an observer: returns the TransferError as an
+// int; *httpStatus gets the status seen, `why` the result's description.
+int WINAPI TessSeamDownloadToFile(const char* url, const char* path, unsigned* httpStatus, char* why, int size);
+// The session's FetchUrl.
+int WINAPI TessSeamFetchUrl(const char* url, const char* path, int showWindow);
+}

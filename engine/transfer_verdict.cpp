@@ -1,0 +1,68 @@
+#include "transfer_verdict.h"
+
+#include <cctype>
+
+TransferError JudgeTransfer(const TransferObservation& seen) {
+  // A cancel or a stall ends the call with a failure code too; say why.
+  if (seen.cancelled) return TransferError::kCancelled;
+  if (seen.stalled) return TransferError::kStalled;
+  if (seen.serviceFailed) return TransferError::kFailed;
+  // The service answers success without writing a file for a local folder
+  // that does not exist.
+  if (seen.fileBytes < 0) return TransferError::kFailed;
+  if (seen.httpStatus < 200 || seen.httpStatus > 299) return TransferError::kHttpStatus;
+  if (seen.announcedBytes >= 0 && seen.fileBytes != seen.announcedBytes) return TransferError::kShortBody;
+  return TransferError::kNone;
+}
+
+namespace {
+
+std::string Trim(const std::string& text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  return text.substr(begin, end - begin);
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A plain decimal number of at most 18 digits (no sign, no spaces); -1 otherwise.
+long long Decimal(const std::string& text) {
+  if (text.empty() || text.size() > 18) return -1;
+  long long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+}  // namespace
+
+long long AnnouncedLength(const std::string& headers) {
+  long long length = -1;
+  bool sawLength = false;
+  size_t at = 0;
+  while (at < headers.size()) {
+    size_t end = headers.find('\n', at);
+    if (end == std::string::npos) end = headers.size();
+    std::string line = headers.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;  // the status line, or an empty one
+    const std::string name = Lower(Trim(line.substr(0, colon)));
+    const std::string value = Trim(line.substr(colon + 1));
+    if (name == "content-encoding" && Lower(value) != "identity") return -1;
+    if (name != "content-length") continue;
+    const long long parsed = Decimal(value);
+    if (parsed < 0 || (sawLength && parsed != length)) return -1;
+    length = parsed;
+    sawLength = true;
+  }
+  return length;
+}
