@@ -22,7 +22,7 @@ Placement PlaceFromPackage(const std::string& package, const std::string& destin
   if (!GetTempFileNameA(FolderOf(destination).c_str(), "tsu", 0, temporary)) return Placement::kFailed;
   if (!g_packer.NqUnpackUI(package.c_str(), temporary)) {
     DeleteFileA(temporary);
-    return Placement::kFailed;
+    return Placement::kUnpackFailed;
   }
   if (!MoveFileExA(temporary, destination.c_str(), replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0)) {
     const DWORD error = GetLastError();

@@ -9,8 +9,10 @@
 enum class Placement {
   kPlaced,       // the destination now holds the new file
   kKept,         // replace was not allowed and a file was there: nothing changed
-  kFailed,       // nothing changed (no temporary file left behind)
+  kUnpackFailed, // the package could not be unpacked: nothing changed
+  kFailed,       // the file could not be put there: nothing changed
 };
+// In every failure no temporary file is left behind.
 
 // Unpacks the one entry of `package` (the package library must be loaded) to
 // `destination`. With `replaceExisting` false an existing destination is never

@@ -77,6 +77,8 @@ StepResult PlannedFileInstaller::Install(size_t i, bool* placed) {
   SetFileAttributesA(location.placedPath.c_str(), FILE_ATTRIBUTE_NORMAL);
   const bool isUpdater = category != "USB" && target == kUpdaterName;
   const Placement placement = PlaceFromPackage(fetched, location.placedPath, !isUpdater);
+  if (placement == Placement::kUnpackFailed)
+    return StepResult::Failure(kInitiateErrorMessage, "a package cannot be unpacked");
   if (placement == Placement::kFailed)
     return StepResult::Failure(kCopyErrorMessage, "a file could not be put in place");
   if (isUpdater) {
