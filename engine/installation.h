@@ -1,8 +1,7 @@
 // Installation of planned files: the immediate and the deferred (copy-down)
 // installation, and the file helpers the engine shares.
 //
-// Not built yet: both installations fail (the package library cannot be
-// loaded). FileExists and RemoveWorkDirectory are complete.
+// The deferred installation is not built yet: it fails without a message.
 #pragma once
 #include <string>
 
@@ -11,11 +10,22 @@
 class CDownEngineApp;
 class CDownloadDlg;
 
-// Fetches, unpacks and places every planned file in turn and stops at the
-// first failure: "STR_106" when the package library cannot be loaded or a
-// package cannot be checked or unpacked, "STR_107" when a fetch fails,
-// "STR_108" when a fetched package is missing. Reports a placed file when it
-// put one in place (also before failing).
+// Fetches, checks, unpacks and places every planned file in turn, in plan
+// order, and stops at the first failure:
+//   "STR_106" the package library cannot be loaded, a fetched file is not a
+//             package, its stored entry is not named as the target, or it
+//             cannot be unpacked;
+//   "STR_107" a fetch fails ("<url>/PACK/<package>" into the work folder);
+//   "STR_108" a fetched package is missing, or the file cannot be put in place.
+// Each file is unpacked beside its destination and replaces it in one move, so
+// a failure leaves the installed file whole. "USB" entries get a "$" in front
+// of their name; an existing "Tsrenew.exe" is never replaced; the five
+// fixed-name categories are renamed to their fixed names; "skin.zip" and
+// "tsskin.zip" are unpacked by the unzip plug-in once placed. Reports a placed
+// file when it put one in place (also before failing). Debug lines: the path of
+// each ordinary file placed, "[QTESS] CopyFile Tsrenew.exe" or
+// "[QTESS] not CopyFile Tsrenew.exe", and for each fixed-name rename the fixed
+// path, then the path of the file renamed to it.
 StepResult InstallImmediately(CDownEngineApp& app, const std::string& url, const std::string& workDir,
                               int showProgress);
 

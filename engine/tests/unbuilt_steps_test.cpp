@@ -1,8 +1,7 @@
 // The steps that are not built yet fail closed: each reports its failure with
 // the message it would give, and the session ends the call as its failure
-// table says (result 0, the warning, no "Update" after a failed pre-check or
-// engine update, the agent removed for UpdateType "1"). Runs the real steps,
-// through the shipped library and through the tests' build.
+// table says (result 0, the warning, no "Update" after a failed engine
+// update). Runs the real steps through the tests' build.
 #include <gtest/gtest.h>
 
 #include "debug_capture.h"
@@ -50,25 +49,6 @@ class UnbuiltStepsTest : public ::testing::Test {
   tess_test::TempDir install_{"unbuilt"};
 };
 
-TEST_F(UnbuiltStepsTest, ShippedLibraryFailsAtThePreCheck) {
-  info_.Reset({{"UrlEngine", kEngineUrl}, {"DownMsg", "TRUE"}, {"UpdateType", "1"}});
-  ASSERT_TRUE(tess_test::WriteFileBytes(install_.Join("Tswarden.exe"), "agent"));
-  engine_test::EngineLibrary engine;
-  ASSERT_TRUE(engine.loaded());
-  tess_test::DebugCapture capture;
-  tess_test::DialogWatcher watcher(tess_test::DialogAnswer::Press("OK"), engine_test::OwnBoxes());
-  EXPECT_EQ(0, engine.Download(kSourceUrl, install_.path().c_str(), 1));
-  EXPECT_EQ((std::vector<std::string>{install_.path(), "[QTESS] confirm(TRUE)"}), capture.Lines())
-      << tess_test::JoinLines(capture.Lines());
-  const auto boxes = watcher.Seen();
-  ASSERT_EQ(1u, boxes.size()) << tess_test::DescribeSeen(boxes);
-  EXPECT_EQ("Tessarin Suite", boxes[0].caption);
-  EXPECT_EQ(kText106, boxes[0].text);
-  EXPECT_EQ("(none)", UpdateValue()) << "no \"Update\" after a failed pre-check";
-  EXPECT_FALSE(tess_test::FileExists(install_.Join("Tswarden.exe"))) << "UpdateType 1 removes the agent";
-  EXPECT_EQ(0, engine.CopyDown(kSourceUrl, install_.path().c_str(), 1));
-}
-
 TEST_F(UnbuiltStepsTest, EachStepFailsWithItsMessage) {
   enum class Call { kDownload, kCopyDown };
   const struct {
@@ -81,10 +61,7 @@ TEST_F(UnbuiltStepsTest, EachStepFailsWithItsMessage) {
     const char* wantUpdate;
     const char* wantFailure;
   } cases[] = {
-      {"pre-check", Call::kDownload, false, false, false, kText106, "(none)", "the pre-check is not built yet"},
       {"engine update", Call::kDownload, true, true, false, kText106, "(none)", "the engine update is not built yet"},
-      {"immediate installation", Call::kDownload, false, true, false, kText106, "FALSE",
-       "the immediate installation is not built yet"},
       // Copy-down goes on to the main step, which finds no manifest.
       {"copy-down pre-check", Call::kCopyDown, false, false, false, nullptr, "FALSE",
        "no tsman.cfg in the work directory at the main step"},

@@ -1,0 +1,96 @@
+// What the engine's update tests share: an update server on 127.0.0.1 serving
+// a server tree and trusted by policy, one NqHTTPDownload call with its debug
+// lines, boxes and "Update" value, files in the prefix's Windows and system
+// folders that are removed again, and the stand-in unzip plug-in.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "engine_test_support.h"
+#include "http_server.h"
+#include "server_tree.h"
+#include "ui_helper.h"
+
+namespace update_test {
+
+constexpr char kText106[] =
+    "An error is occured while the update is initiating. Please delete [Tessarin Suite], and re-install it.";
+constexpr char kText107[] = "Can not download the file from the web server. Please try again later.";
+constexpr char kText108[] =
+    "An error is occured while the file is being copied. Please check the access level to 'Program files' "
+    "folder.";
+
+std::string WindowsDir();
+// "Update" of the Info record, "(none)" when it is missing.
+std::string UpdateValue();
+
+// An HTTP server trusted as update and engine server (its base URL and
+// "<base>/engine") for the lifetime of the object, with a tree to serve.
+class UpdateServer {
+ public:
+  UpdateServer();
+  tess_http::HttpServer& http() { return server_; }
+  tess_test::ServerTree& tree() { return tree_; }
+  std::string url() const { return server_.base_url(); }
+  std::string engineUrl() const { return server_.base_url() + "/engine"; }
+
+ private:
+  tess_http::HttpServer server_;
+  tess_test::ServerTree tree_;
+  engine_test::TrustedServerPolicy policy_;
+};
+
+// What one call of NqHTTPDownload did.
+struct DownloadRun {
+  int result = -1;
+  std::vector<std::string> lines;             // debug lines of the call
+  std::vector<tess_test::SeenDialog> boxes;   // boxes shown (each answered "OK")
+  std::string update;                         // "Update" afterwards
+  bool packerLoadedAfter = true;              // nqbundle.dll still in the process afterwards
+  bool unzipLoadedAfter = true;               // Tsexpand.dll or Nqexpand.dll still in it
+};
+
+// Loads TsfetchV.dll afresh, calls NqHTTPDownload(url, installDir, 0) and
+// frees it again.
+DownloadRun RunDownload(const std::string& url, const std::string& installDir);
+
+// The file at `path`, holding `content` (none when null), for the lifetime
+// of the object; afterwards the file that was there before is put back, or
+// the path is left empty.
+class ScopedFile {
+ public:
+  ScopedFile(std::string path, const char* content);
+  ~ScopedFile();
+  ScopedFile(const ScopedFile&) = delete;
+  ScopedFile& operator=(const ScopedFile&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  bool hadFile_ = false;
+  std::string saved_;
+};
+
+// The stand-in unzip plug-in (unzip_probe.dll), copied to `path` for the
+// lifetime of the object.
+class UnzipProbe : public ScopedFile {
+ public:
+  explicit UnzipProbe(const std::string& path);
+};
+
+// The administrator's stall limit (seconds) for the lifetime of the object.
+class StallLimit {
+ public:
+  explicit StallLimit(DWORD seconds);
+  ~StallLimit();
+  StallLimit(const StallLimit&) = delete;
+  StallLimit& operator=(const StallLimit&) = delete;
+};
+
+// The names in a folder (files and folders, sorted), for "nothing else was
+// written" checks.
+std::vector<std::string> FolderNames(const std::string& folder);
+
+}  // namespace update_test
