@@ -60,7 +60,7 @@ StepResult FetchEngineDescriptors(CDownEngineApp& app, const std::string& engine
   GetPrivateProfileStringA("PRODUCT", "Tessarin Suite", "tsprod.ui", name, sizeof(name),
                            (workDir + "\\" + kEngineDescriptorFile).c_str());
   // The name comes from a server and names a file in the work folder.
-  if (!IsPlainFileName(name))
+  if (!tess::IsPlainFileName(name))
     return StepResult::Failure(kInitiateErrorMessage, "the product configuration's name is not a plain file name");
   result = FetchAndUnpack(engineUrl + "/CONFIG/" + name, workDir, name, kProductConfigurationFile);
   if (!result.ok) return result;
