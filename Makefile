@@ -28,10 +28,12 @@ demo: build-native build-windows
 	@echo
 	@bash scripts/demo-chain build/windows
 
-bench: setup
+bench: setup build-windows
 	@test -f build/native-bench/CMakeCache.txt || cmake --preset native-bench >/dev/null
 	cmake --build --preset native-bench -j $(JOBS)
 	@bash scripts/bench
+	@echo
+	@bash scripts/bench-engine build/windows
 
 clean:
 	-@scripts/wine-stop build/windows

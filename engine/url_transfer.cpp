@@ -124,7 +124,8 @@ class TransferCallback : public IBindStatusCallback, public IHttpNegotiate {
   }
 
   // --- For DownloadToFile and its watchdog. ---
-  // Aborts the binding when nothing happened for `limitMs`; true when it did.
+  // Aborts the binding when nothing happened for `limitMs`, and again after
+  // each further `limitMs` of silence; true when it aborted.
   bool AbortIfSilent(ULONGLONG limitMs) {
     if (inObserver_ || GetTickCount64() - lastActivity_.load() < limitMs) return false;
     IBinding* binding = nullptr;
@@ -139,6 +140,9 @@ class TransferCallback : public IBindStatusCallback, public IHttpNegotiate {
     PinDownloadService();
     binding->Abort();
     binding->Release();
+    // Should the service not end the call after this abort (it can miss one
+    // that arrives while it changes state), the next comes a limit later.
+    Touch();
     return true;
   }
 
@@ -176,13 +180,21 @@ class TransferCallback : public IBindStatusCallback, public IHttpNegotiate {
 class StallWatchdog {
  public:
   StallWatchdog(TransferCallback& callback, DWORD limitSeconds)
-      : callback_(callback), limitMs_(static_cast<ULONGLONG>(limitSeconds) * 1000), thread_([this] { Run(); }) {}
+      : callback_(callback),
+        limitMs_(static_cast<ULONGLONG>(limitSeconds) * 1000),
+        finished_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+        thread_([this] { Run(); }) {}
   ~StallWatchdog() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
     }
     wake_.notify_all();
+    // An abort may still be under way on the watchdog's thread, and the
+    // download service can finish it by a message to this thread's
+    // apartment: keep this thread's messages flowing until the watchdog is
+    // done, or both would wait for each other.
+    if (finished_) WaitPumpingMessages(finished_.get());
     thread_.join();
   }
   StallWatchdog(const StallWatchdog&) = delete;
@@ -190,12 +202,39 @@ class StallWatchdog {
 
  private:
   void Run() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!stopping_) {
-      wake_.wait_for(lock, std::chrono::milliseconds(100));
-      if (stopping_) break;
-      // One abort is enough: the service ends the call soon after it.
-      if (!aborted_ && callback_.AbortIfSilent(limitMs_)) aborted_ = true;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      while (!stopping_) {
+        wake_.wait_for(lock, std::chrono::milliseconds(100));
+        if (stopping_) break;
+        lock.unlock();  // the abort must not hold the stop request back
+        callback_.AbortIfSilent(limitMs_);
+        lock.lock();
+      }
+    }
+    if (finished_) SetEvent(finished_.get());
+  }
+
+  static void WaitPumpingMessages(HANDLE event) {
+    bool quit = false;
+    WPARAM quitCode = 0;
+    while (MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+      MSG message;
+      while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+          // Not ours to end: given back to the thread's own loop afterwards.
+          quit = true;
+          quitCode = message.wParam;
+          break;
+        }
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+      }
+      if (quit) break;
+    }
+    if (quit) {
+      WaitForSingleObject(event, INFINITE);
+      PostQuitMessage(static_cast<int>(quitCode));
     }
   }
 
@@ -204,7 +243,7 @@ class StallWatchdog {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
-  bool aborted_ = false;
+  tess::ScopedHandle finished_;  // set when Run has returned
   std::thread thread_;  // last: starts once the members above exist
 };
 

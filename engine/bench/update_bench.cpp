@@ -1,0 +1,135 @@
+// Update benchmarks under Wine, each beside a baseline measured in the same
+// run over the same files on the same loopback server:
+//   - a no-op update of 1,000 small current files, against one manifest fetch
+//     plus NqMakeCRC32 over the same files (goal: within 1.5x);
+//   - a first install of 200 packages of 64 KiB and one of 200 MiB, against a
+//     bare URLDownloadToFileA loop over the same packages (goal: within 1.3x).
+// Prints one line per benchmark with both times and the ratio. Not a test:
+// `make bench` runs it (scripts/bench-engine); nothing here fails on time.
+#include <gtest/gtest.h>
+#include <urlmon.h>
+#include <wininet.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine_test_support.h"
+#include "fixtures.h"
+#include "nqbundle.h"
+#include "proc_address.h"
+#include "scoped_handle.h"
+#include "server_tree.h"
+#include "update_test_support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+std::string RandomBytes(size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+// A fresh install directory on the drive Wine maps to the build tree.
+struct BenchInstall {
+  tess_test::TempDir dir{"update-bench"};
+};
+
+void Report(const char* name, double engine, double baseline, double goal) {
+  const double ratio = engine / baseline;
+  std::printf("%-44s engine %8.3f s   baseline %8.3f s   ratio %5.2fx (goal %.2fx)%s\n", name, engine, baseline,
+              ratio, goal, ratio <= goal ? "" : "  ABOVE GOAL");
+  std::fflush(stdout);
+}
+
+class UpdateBench : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    info_.Reset({{"UrlEngine", server_.engineUrl().c_str()}, {"DownMsg", "FALSE"}});
+  }
+  // Publishes `files` (target name -> bytes) as "/PACK/<name>.ui", each served
+  // as often as asked.
+  void Publish(const std::vector<std::pair<std::string, std::string>>& files) {
+    tess_test::ManifestBuilder manifest;
+    for (const auto& f : files) {
+      const std::string package = f.first + ".ui";
+      server_.tree().AddPackage("/PACK/" + package, f.first, f.second);
+      manifest.Add(package, f.first, f.second, "1", "-", "0");
+      packages_.push_back("/PACK/" + package);
+    }
+    server_.tree().SetManifest(manifest);
+    server_.tree().Expect(server_.http(), "/PACK/tsman.ui", tess_http::HttpServer::Times::kAnyNumber);
+    for (const std::string& path : packages_)
+      server_.tree().Expect(server_.http(), path, tess_http::HttpServer::Times::kAnyNumber);
+  }
+
+  update_test::UpdateServer server_;
+  engine_test::UninstallEntryCleanup uninstall_;
+  engine_test::InfoRecord info_;
+  std::vector<std::string> packages_;
+};
+
+TEST_F(UpdateBench, NoOpUpdateOfAThousandCurrentFiles) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < 1000; ++i) files.emplace_back("f" + std::to_string(i) + ".dat", RandomBytes(512, i));
+  Publish(files);
+  BenchInstall install;
+  ASSERT_EQ(1, update_test::RunDownload(server_.url(), install.dir.path()).result) << "first install";
+
+  // Baseline: the manifest fetched once, and the CRC of every installed file.
+  tess::ScopedLibrary packer(LoadLibraryA("nqbundle.dll"));
+  ASSERT_TRUE(packer);
+  const auto crc = tess::ProcAddress<NqMakeCRC32Proc>(packer.get(), "NqMakeCRC32");
+  ASSERT_TRUE(crc);
+  double engine = 1e9, baseline = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    auto start = Clock::now();
+    const std::string url = server_.url() + "/PACK/tsman.ui";
+    DeleteUrlCacheEntryA(url.c_str());
+    ASSERT_EQ(S_OK, URLDownloadToFileA(nullptr, url.c_str(), install.dir.Join("manifest.ui").c_str(), 0, nullptr));
+    for (const auto& f : files) crc(install.dir.Join(f.first).c_str());
+    baseline = std::min(baseline, Seconds(start));
+
+    start = Clock::now();
+    const update_test::DownloadRun run = update_test::RunDownload(server_.url(), install.dir.path());
+    engine = std::min(engine, Seconds(start));
+    ASSERT_EQ(1, run.result);
+    ASSERT_EQ("FALSE", run.update) << "every file was current";
+  }
+  Report("no-op update, 1,000 current files", engine, baseline, 1.5);
+}
+
+TEST_F(UpdateBench, FirstInstallOf200SmallPackagesAndOneLarge) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < 200; ++i) files.emplace_back("p" + std::to_string(i) + ".dat", RandomBytes(64 * 1024, i));
+  files.emplace_back("large.dat", RandomBytes(200u * 1024 * 1024, 7));
+  Publish(files);
+  double engine = 1e9, baseline = 1e9;
+  for (int round = 0; round < 2; ++round) {
+    BenchInstall bare;
+    auto start = Clock::now();
+    for (const std::string& path : packages_) {
+      const std::string url = server_.url() + path;
+      DeleteUrlCacheEntryA(url.c_str());  // Wine's cache keeps every transfer otherwise
+      ASSERT_EQ(S_OK, URLDownloadToFileA(nullptr, url.c_str(), bare.dir.Join(path.substr(6)).c_str(), 0, nullptr));
+    }
+    baseline = std::min(baseline, Seconds(start));
+
+    BenchInstall install;
+    start = Clock::now();
+    const update_test::DownloadRun run = update_test::RunDownload(server_.url(), install.dir.path());
+    engine = std::min(engine, Seconds(start));
+    ASSERT_EQ(1, run.result);
+    ASSERT_EQ("TRUE", run.update);
+  }
+  Report("first install, 200 x 64 KiB + 200 MiB", engine, baseline, 1.3);
+}
+
+}  // namespace
