@@ -14,28 +14,8 @@ namespace {
 
 using namespace nqbundle;
 
-// The checksum exactly as the format defines it, one byte at a time.
-uint32_t PlainChecksum(const std::string& d) {
-  const size_t n = d.size();
-  if (n == 0) return 0;
-  uint32_t h = 0;
-  for (size_t i = 0; i < n && i < 4; ++i) h |= static_cast<uint32_t>(static_cast<uint8_t>(d[i])) << (8 * i);
-  if (n <= 4) return h;
-  h ^= kChecksumMixingConstant;
-  for (size_t i = 4; i < n; ++i) h = h ^ (h << 1) ^ static_cast<uint8_t>(d[i]);
-  return h;
-}
-
-// The scramble exactly as the format defines it: overlapping 16-bit windows.
-void PlainScramble(std::string& d, uint16_t k, uint16_t s) {
-  for (size_t i = 0; i + 1 < d.size(); ++i) {
-    uint16_t w = static_cast<uint16_t>(static_cast<uint8_t>(d[i]) << 8 | static_cast<uint8_t>(d[i + 1]));
-    w ^= k;
-    d[i] = static_cast<char>(w >> 8);
-    d[i + 1] = static_cast<char>(w & 0xFF);
-    k = static_cast<uint16_t>(k + s);
-  }
-}
+using nqtest::PlainChecksum;
+using nqtest::PlainScramble;
 
 uint32_t Fast(const std::string& d) {
   return PackageChecksum(reinterpret_cast<const uint8_t*>(d.data()), d.size());

@@ -157,4 +157,72 @@ Opened OpenPackageBytes(const std::string& package) {
   return opened;
 }
 
+uint32_t PlainChecksum(const std::string& d) {
+  const size_t n = d.size();
+  if (n == 0) return 0;
+  uint32_t h = 0;
+  for (size_t i = 0; i < n && i < 4; ++i) h |= static_cast<uint32_t>(static_cast<uint8_t>(d[i])) << (8 * i);
+  if (n <= 4) return h;
+  h ^= nqbundle::kChecksumMixingConstant;
+  for (size_t i = 4; i < n; ++i) h = h ^ (h << 1) ^ static_cast<uint8_t>(d[i]);
+  return h;
+}
+
+void PlainScramble(std::string& d, uint16_t k, uint16_t s) {
+  for (size_t i = 0; i + 1 < d.size(); ++i) {
+    uint16_t w = static_cast<uint16_t>(static_cast<uint8_t>(d[i]) << 8 | static_cast<uint8_t>(d[i + 1]));
+    w ^= k;
+    d[i] = static_cast<char>(w >> 8);
+    d[i + 1] = static_cast<char>(w & 0xFF);
+    k = static_cast<uint16_t>(k + s);
+  }
+}
+
+namespace {
+uint32_t Le(const std::string& s, size_t at, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(s[at + static_cast<size_t>(i)]);
+  return v;
+}
+}  // namespace
+
+PlainEntry ReadPackagePlainly(const std::string& p) {
+  PlainEntry e;
+  static const char kBannerText[] = "NQC single-entry update package - Tessarin Suite VT";
+  if (p.size() < 96 + 8) return e.fault = "shorter than a block and a trailer", e;
+  if (p.compare(0, 52, std::string(kBannerText, 52)) != 0) return e.fault = "banner", e;
+  if (p.compare(80, 4, "UI.1") != 0) return e.fault = "tag", e;
+  const size_t nameEnd = p.find('\0', 56);
+  if (nameEnd == 56 || nameEnd >= 80) return e.fault = "entry name in the block", e;
+  e.name = p.substr(56, nameEnd - 56);
+  e.stored = Le(p, 86, 2) == 1;
+  e.time_stamp = Le(p, 90, 4);
+  const uint32_t length = Le(p, p.size() - 8, 4), checksum = Le(p, p.size() - 4, 4);
+  if (length != p.size() - 8) return e.fault = "trailer length", e;
+  std::string plain = p.substr(0, length);
+  std::string body = plain.substr(96);
+  PlainScramble(body, static_cast<uint16_t>(checksum >> 16), static_cast<uint16_t>(checksum & 0xFFFF));
+  plain.replace(96, std::string::npos, body);
+  if (PlainChecksum(plain) != checksum) return e.fault = "package checksum", e;
+  if (body.size() < 21 || body.compare(0, 3, "NQC") != 0) return e.fault = "entry record", e;
+  const uint32_t n = Le(body, 3, 2), packed = Le(body, 13, 4), unpacked = Le(body, 17, 4);
+  if (body.size() != 21 + n + static_cast<size_t>(packed)) return e.fault = "body length", e;
+  if (body.substr(21, n) != e.name) return e.fault = "entry name in the body", e;
+  const std::string data = body.substr(21 + n);
+  if (e.stored) {
+    if (packed != unpacked) return e.fault = "stored entry with P != S", e;
+    e.bytes = data;
+    return e;
+  }
+  std::string out(unpacked, '\0');
+  uLongf outLength = unpacked;
+  if (uncompress(reinterpret_cast<Bytef*>(&out[0]), &outLength, reinterpret_cast<const Bytef*>(data.data()),
+                 static_cast<uLong>(data.size())) != Z_OK ||
+      outLength != unpacked) {
+    return e.fault = "zlib data", e;
+  }
+  e.bytes = out;
+  return e;
+}
+
 }  // namespace nqtest

@@ -70,4 +70,20 @@ struct Opened {
 };
 Opened OpenPackageBytes(const std::string& package);
 
+// The format as its description reads, a byte at a time and with none of the
+// library's code (only its mixing constant): the package checksum, the body
+// scramble (overlapping 16-bit windows), and a whole reader, so that what any
+// writer makes can be checked by a reader that shares nothing with it.
+uint32_t PlainChecksum(const std::string& bytes);
+void PlainScramble(std::string& bytes, uint16_t k, uint16_t s);
+
+struct PlainEntry {
+  std::string fault;  // empty when the package reads back whole
+  std::string name;   // stored entry name
+  std::string bytes;  // the entry
+  bool stored = false;
+  uint32_t time_stamp = 0;
+};
+PlainEntry ReadPackagePlainly(const std::string& package);
+
 }  // namespace nqtest

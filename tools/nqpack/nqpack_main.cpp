@@ -1,4 +1,5 @@
-// nqpack: pack, unpack, identify and check packages, and print CRC-32 values.
+// nqpack: pack, unpack, identify and check packages, print CRC-32 values, and
+// publish a suite folder as the update server's tree.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,6 +10,7 @@
 #include "package_layout.h"
 #include "package_reader.h"
 #include "package_writer.h"
+#include "publish_tree.h"
 
 namespace {
 
@@ -19,20 +21,28 @@ int Fail(const std::string& message) {
   return kFailed;
 }
 
+// The packages' time stamp: --time, else SOURCE_DATE_EPOCH, else none (the
+// local time now). False with a message when SOURCE_DATE_EPOCH is unusable.
+bool PackageTime(const nqpack::Options& options, NqkTime* time, const NqkTime** fixed) {
+  *time = options.time;
+  *fixed = options.time_given ? time : nullptr;
+  if (*fixed != nullptr) return true;
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
+    if (!nqpack::TimeFromEpoch(epoch, time)) {
+      Fail(std::string("SOURCE_DATE_EPOCH '") + epoch + "' is not a number of seconds in the years 1900 to 2411");
+      return false;
+    }
+    *fixed = time;
+  }
+  return true;
+}
+
 int Pack(const nqpack::Options& options) {
   const std::string& source = options.operands[0];
   const std::string& package = options.operands[1];
-  NqkTime time = options.time;
-  const NqkTime* fixed = options.time_given ? &time : nullptr;
-  if (fixed == nullptr) {
-    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
-      if (!nqpack::TimeFromEpoch(epoch, &time)) {
-        return Fail(std::string("SOURCE_DATE_EPOCH '") + epoch +
-                    "' is not a number of seconds in the years 1900 to 2411");
-      }
-      fixed = &time;
-    }
-  }
+  NqkTime time;
+  const NqkTime* fixed = nullptr;
+  if (!PackageTime(options, &time, &fixed)) return kFailed;
   nqbundle::PackInfo info;
   const nqbundle::PackStatus status = nqbundle::PackFile(source.c_str(), package.c_str(), fixed, &info);
   if (status != nqbundle::PackStatus::kOk) {
@@ -101,6 +111,22 @@ int Crc(const nqpack::Options& options) {
   return result;
 }
 
+int Publish(const nqpack::Options& options) {
+  NqkTime time;
+  const NqkTime* fixed = nullptr;
+  if (!PackageTime(options, &time, &fixed)) return kFailed;
+  nqpack::PublishResult result;
+  const bool ok = nqpack::PublishSuite(options.operands[0], options.operands[1], fixed, &result);
+  for (const std::string& note : result.notes) std::printf("%s\n", note.c_str());
+  if (!ok) {
+    for (const std::string& error : result.errors) Fail(error);
+    return kFailed;
+  }
+  std::printf("published %s -> %s: %d packed, %d kept\n", options.operands[0].c_str(), options.operands[1].c_str(),
+              result.packed, result.kept);
+  return kOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,6 +150,7 @@ int main(int argc, char** argv) {
     if (options.command == "identify") return Identify(options);
     if (options.command == "name") return Name(options);
     if (options.command == "size") return Size(options);
+    if (options.command == "publish") return Publish(options);
     return Crc(options);
   } catch (const std::exception& e) {
     return Fail(e.what());

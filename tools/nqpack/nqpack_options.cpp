@@ -138,7 +138,7 @@ bool ParseArguments(const std::vector<std::string>& arguments, Options* options,
   const std::string& c = options->command;
   const size_t n = options->operands.size();
   bool ok = true;
-  if (c == "pack") ok = n == 2;
+  if (c == "pack" || c == "publish") ok = n == 2;
   else if (c == "unpack") ok = n == 1 || n == 2;
   else if (c == "identify" || c == "name" || c == "size") ok = n == 1;
   else if (c == "crc") ok = n >= 1;
@@ -150,8 +150,8 @@ bool ParseArguments(const std::vector<std::string>& arguments, Options* options,
     *error = "wrong number of arguments for '" + c + "'";
     return false;
   }
-  if (options->time_given && c != "pack") {
-    *error = "--time only applies to 'pack'";
+  if (options->time_given && c != "pack" && c != "publish") {
+    *error = "--time only applies to 'pack' and 'publish'";
     return false;
   }
   return true;
@@ -170,6 +170,10 @@ const char* UsageText() {
          "  name PKG          print the stored entry name\n"
          "  size PKG          check PKG and print the entry's length in bytes\n"
          "  crc FILE...       print each file's CRC-32: eight hex digits, two spaces, name\n"
+         "  publish SUITE OUT [--time YYYY-MM-DDTHH:MM]\n"
+         "                    write the update server's tree for the suite folder SUITE\n"
+         "                    to the folder OUT, as its description SUITE/publish.cfg\n"
+         "                    says (below)\n"
          "  --help, --version\n"
          "\n"
          "The package's time stamp is the local time now, unless --time gives it or\n"
@@ -178,6 +182,30 @@ const char* UsageText() {
          "pack uses a work file nqc.tmp in the current directory, made new and removed\n"
          "at the end; a link or a file of other content by that name stops it. An\n"
          "existing PKG, or unpack's output, is replaced only by a complete new file.\n"
+         "\n"
+         "publish.cfg (\"#\" or \";\" starts a comment line; spaces around values are dropped):\n"
+         "  [PUBLISH]\n"
+         "  EngineVersion = 3.1.0.7         engine.cfg [UPDATE] Version (required)\n"
+         "  ProductConfig = tsprod.ui       name under CONFIG/ (default tsprod.ui)\n"
+         "  [FILE]\n"
+         "  # target name | package | destination type | category | selection value\n"
+         "  Tswarden.exe | Tswarden.ui | 1 | 0 | -\n"
+         "  english.txt  | lang_en.ui  | 1 | Language | English\n"
+         "  [ENGINE]\n"
+         "  # target name | package | server folder\n"
+         "  TsfetchV.dll | TsfetchV.ui | ENGINE\n"
+         "The target name is the file's name in SUITE and on the client. Destination\n"
+         "type 1 install, 2 Windows, 4 system directory; category a digit 0-9 or\n"
+         "Language, Bulletin, DefaultAllow, PolicyIP, PolicyPort, MSSECURITY, USB;\n"
+         "the selection value is the language or policy value those compare (write\n"
+         "any text, such as \"-\", where it is not read). Every column keeps the\n"
+         "format clients read: at most 19 printable ASCII characters, no \",\" or\n"
+         "\"=\", plain file names, URL-safe package names and server folders; the\n"
+         "five fixed-name categories need the destination of their fixed name (4\n"
+         "for Bulletin, 1 for the others). Any fault is reported as FILE:LINE and\n"
+         "nothing is written. OUT is built in OUT.publishing and switched in at the\n"
+         "end; packages of unchanged files are copied from the previous OUT as they\n"
+         "are. An existing OUT is replaced only when it is empty or a published tree.\n"
          "Exit status: 0 success, 1 failure, 2 usage error.\n";
 }
 

@@ -8,7 +8,7 @@
 namespace nqpack {
 
 struct Options {
-  std::string command;                // pack, unpack, identify, name, size, crc, help, version
+  std::string command;                // pack, unpack, identify, name, size, crc, publish, help, version
   std::vector<std::string> operands;  // what follows the command
   bool time_given = false;            // --time
   NqkTime time = {};

@@ -1,0 +1,50 @@
+// What the publisher writes into the server's configuration files, and the
+// refusals that keep every published line one that clients take: the
+// engine's own manifest splitting (ParseManifestLine) and selection
+// (IsLineSelected) judge each manifest line, and the plain-file-name rule
+// (tess::IsPlainFileName) judges every name. No Windows API and no file
+// access.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "publish_description.h"
+
+namespace nqpack {
+
+// The manifest's [FILE] line of `entry`:
+//   package=target,CRC,destination type,selection value,category,0,size
+// (the sixth field is not read by clients and is written as "0").
+std::string ComposeManifestLine(const SuiteFileEntry& entry, const std::string& crc, uint64_t size);
+
+// The product configuration's [ENGINE] line of `entry`:
+//   package=target,CRC,0,server folder,0,size
+std::string ComposeEngineLine(const EngineFileEntry& entry, const std::string& crc, uint64_t size);
+
+// The file names that clients keep in their work folder beside the fetched
+// packages; no package or target name may meet them (compared without case).
+std::vector<std::string> WorkFolderNames(const std::string& productConfig);
+
+// Judges a parsed description. `fileSizes` and `engineSizes` give the size of
+// each row's suite file (same order as the rows). Appends one refusal per row
+// at most (its first fault), and one per clash of names. Refused:
+//  - a column that would break the line format: a "," or "=", a character
+//    outside printable ASCII, more than 19 characters, a line over 511;
+//  - a target or package name that is not a plain file name, a package or
+//    product-configuration name that is not URL-safe (letters, digits and
+//    - . _ ~ ! $ & ' ( ) + @), a server folder that is not "/"-separated
+//    such names (no empty, "." or ".." segment);
+//  - a destination type other than "1", "2", "4"; a category that no
+//    installation would ever select; a fixed-name category ("Language",
+//    "Bulletin", "DefaultAllow", "PolicyIP", "PolicyPort") whose
+//    destination type is not its fixed name's folder;
+//  - a size over 2147483647 bytes (clients count sizes in 32 bits);
+//  - an engine version that is empty, over 259 characters or not printable
+//    ASCII;
+//  - two rows whose names meet in the clients' work folder, or two files
+//    that would land on one server path (compared without case).
+void CheckDescription(const Description& description, const std::vector<uint64_t>& fileSizes,
+                      const std::vector<uint64_t>& engineSizes, std::vector<DescriptionError>* errors);
+
+}  // namespace nqpack
