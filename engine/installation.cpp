@@ -149,7 +149,8 @@ int RemoveWorkDirectory(const std::string& workDir) {
 
 int FileExists(const std::string& path) {
   if (path.empty() || HasWildCards(path)) return 0;
-  WIN32_FIND_DATAA data;
-  tess::ScopedFind find(FindFirstFileA(path.c_str(), &data));
-  return find.valid() ? 1 : 0;
+  // For a path without wild cards this answers as a search for exactly that
+  // path would, without the search: Wine scans the whole folder for each
+  // search, which made a manifest of a thousand lines quadratic.
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ? 1 : 0;
 }

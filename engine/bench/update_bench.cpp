@@ -42,6 +42,21 @@ struct BenchInstall {
   tess_test::TempDir dir{"update-bench"};
 };
 
+// One update as a caller makes it: load the engine, call NqHTTPDownload once,
+// free it. No debug capture or box watcher runs beside it (messages are off).
+int TimedDownload(const std::string& url, const std::string& installDir, double* seconds) {
+  const auto start = Clock::now();
+  int result = 0;
+  {
+    engine_test::EngineLibrary engine;
+    if (engine.loaded()) result = engine.Download(url.c_str(), installDir.c_str(), 0);
+  }
+  *seconds = Seconds(start);
+  return result;
+}
+
+std::string UpdateValue() { return update_test::UpdateValue(); }
+
 void Report(const char* name, double engine, double baseline, double goal) {
   const double ratio = engine / baseline;
   std::printf("%-44s engine %8.3f s   baseline %8.3f s   ratio %5.2fx (goal %.2fx)%s\n", name, engine, baseline,
@@ -97,11 +112,10 @@ TEST_F(UpdateBench, NoOpUpdateOfAThousandCurrentFiles) {
     for (const auto& f : files) crc(install.dir.Join(f.first).c_str());
     baseline = std::min(baseline, Seconds(start));
 
-    start = Clock::now();
-    const update_test::DownloadRun run = update_test::RunDownload(server_.url(), install.dir.path());
-    engine = std::min(engine, Seconds(start));
-    ASSERT_EQ(1, run.result);
-    ASSERT_EQ("FALSE", run.update) << "every file was current";
+    double seconds = 0;
+    ASSERT_EQ(1, TimedDownload(server_.url(), install.dir.path(), &seconds));
+    engine = std::min(engine, seconds);
+    ASSERT_EQ("FALSE", UpdateValue()) << "every file was current";
   }
   Report("no-op update, 1,000 current files", engine, baseline, 1.5);
 }
@@ -123,11 +137,10 @@ TEST_F(UpdateBench, FirstInstallOf200SmallPackagesAndOneLarge) {
     baseline = std::min(baseline, Seconds(start));
 
     BenchInstall install;
-    start = Clock::now();
-    const update_test::DownloadRun run = update_test::RunDownload(server_.url(), install.dir.path());
-    engine = std::min(engine, Seconds(start));
-    ASSERT_EQ(1, run.result);
-    ASSERT_EQ("TRUE", run.update);
+    double seconds = 0;
+    ASSERT_EQ(1, TimedDownload(server_.url(), install.dir.path(), &seconds));
+    engine = std::min(engine, seconds);
+    ASSERT_EQ("TRUE", UpdateValue());
   }
   Report("first install, 200 x 64 KiB + 200 MiB", engine, baseline, 1.3);
 }
