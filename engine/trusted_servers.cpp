@@ -2,37 +2,15 @@
 
 #include <windows.h>
 
-#include "registry_text.h"
-#include "scoped_handle.h"
+#include "policy_list.h"
 
 namespace {
 
-// Appends the REG_SZ values of HKLM\keyPath; true when the key holds any.
+// Appends the policy list at HKLM\keyPath; true when the key holds any entry.
 bool ReadPolicyServers(const char* keyPath, bool engineOnly, std::vector<TrustedServer>* servers) {
-  tess::ScopedRegKey key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_QUERY_VALUE, key.receive()) != ERROR_SUCCESS)
-    return false;
-  bool any = false;
-  for (DWORD index = 0;; ++index) {
-    char name[256] = {};
-    DWORD nameChars = sizeof(name);
-    char data[tess::kMaxRegTextBytes + 1] = {};
-    DWORD dataBytes = tess::kMaxRegTextBytes;
-    DWORD type = 0;
-    const LONG status = RegEnumValueA(key.get(), index, name, &nameChars, nullptr, &type,
-                                      reinterpret_cast<BYTE*>(data), &dataBytes);
-    if (status == ERROR_NO_MORE_ITEMS) break;
-    if (status == ERROR_MORE_DATA) {
-      // Too long to be a base URL, but it is a policy entry all the same.
-      if (type == REG_SZ) any = true;
-      continue;
-    }
-    if (status != ERROR_SUCCESS) break;
-    if (type != REG_SZ) continue;
-    any = true;
-    // The data buffer has a zero more than was offered, so the text ends there.
-    servers->push_back({std::string(data), engineOnly});
-  }
+  std::vector<std::string> entries;
+  const bool any = tess::ReadPolicyList(keyPath, &entries);
+  for (const std::string& entry : entries) servers->push_back({entry, engineOnly});
   return any;
 }
 
