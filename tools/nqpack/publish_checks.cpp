@@ -3,6 +3,7 @@
 #include <map>
 
 #include "file_selection.h"
+#include "fixed_names.h"
 #include "manifest_line.h"
 #include "path_rules.h"
 
@@ -105,21 +106,25 @@ bool SomeInstallationSelects(const ManifestLine& line) {
   return IsLineSelected(line, s, 0x09, [] { return true; }, SelectionPurpose::kCheck);
 }
 
-// The destination type a fixed-name category must have: its file is renamed
-// in that folder, so any other destination leaves it where no rule looks.
-struct FixedNameFolder {
-  const char* category;
-  const char* destType;
-  const char* fixedName;
-  const char* folder;
-};
-const FixedNameFolder kFixedNames[] = {
-    {"Language", "1", "tsmsg.txt", "install directory"},
-    {"Bulletin", "4", "tsadvis.ini", "system directory"},
-    {"DefaultAllow", "1", "tspermit.lst", "install directory"},
-    {"PolicyIP", "1", "tshosts.lst", "install directory"},
-    {"PolicyPort", "1", "tsgates.lst", "install directory"},
-};
+// The destination type of the folder a fixed-name file is renamed in (the
+// engine's own table, fixed_names.h): any other destination leaves the file
+// where no rule looks.
+const char* DestTypeOf(InstallFolder folder) {
+  switch (folder) {
+    case InstallFolder::kInstall: return "1";
+    case InstallFolder::kWindows: return "2";
+    case InstallFolder::kSystem: return "4";
+  }
+  return "";
+}
+const char* FolderNameOf(InstallFolder folder) {
+  switch (folder) {
+    case InstallFolder::kInstall: return "install directory";
+    case InstallFolder::kWindows: return "Windows directory";
+    case InstallFolder::kSystem: return "system directory";
+  }
+  return "";
+}
 
 std::string SuiteFileFault(const SuiteFileEntry& e, uint64_t size) {
   const std::string line = ComposeManifestLine(e, kPlaceholderCrc, size);
@@ -150,10 +155,12 @@ std::string SuiteFileFault(const SuiteFileEntry& e, uint64_t size) {
            " is never selected (a digit 0 to 9, or Language, Bulletin, DefaultAllow, PolicyIP, PolicyPort, "
            "MSSECURITY, USB, spelled exactly)";
   }
-  for (const FixedNameFolder& f : kFixedNames) {
-    if (e.category == f.category && e.destType != f.destType) {
-      return "category " + Quoted(e.category) + " is installed as " + Quoted(f.fixedName) + " in the " + f.folder +
-             ": destination type must be " + Quoted(f.destType) + ", not " + Quoted(e.destType);
+  if (const FixedName* fixed = FindFixedName(e.category)) {
+    const std::string want = DestTypeOf(fixed->folder);
+    if (e.destType != want) {
+      return "category " + Quoted(e.category) + " is installed as " + Quoted(fixed->fileName) + " in the " +
+             FolderNameOf(fixed->folder) + ": destination type must be " + Quoted(want) + ", not " +
+             Quoted(e.destType);
     }
   }
   if (size > kMaxSize) {
