@@ -329,21 +329,6 @@ TEST_F(SettingsRecordTest, LineBreakInAValueCannotAddLinesToTheParameterFile) {
 
 namespace {
 
-// The folder's entries, sorted.
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    const std::string name = data.cFileName;
-    if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileA(find, &data));
-  FindClose(find);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // When the new parameter file cannot take the old one's place, the old file
 // and its predecessor stay as they were and nothing else is left in the
 // folder; the Info record is written all the same.
@@ -374,7 +359,7 @@ TEST_F(SettingsRecordTest, ParameterFileThatCannotBeReplacedStaysAsItWas) {
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 
     EXPECT_EQ(old_file, tess_test::ReadFileBytes(path));
-    EXPECT_EQ((std::vector<std::string>{"tssetup.dll", "tssetup.ini"}), FolderEntries(dir_.path()));
+    EXPECT_EQ((std::vector<std::string>{"tssetup.dll", "tssetup.ini"}), tess_test::FolderNames(dir_.path()));
     EXPECT_EQ(StoredBytes("http://update.example/"), InfoBytes("URL"));
   }
 }

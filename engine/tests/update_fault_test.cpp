@@ -112,7 +112,7 @@ TEST_F(UpdateFaultTest, EachFaultFailsWithItsMessageAndKeepsTheInstalledFiles) {
         // folder stays, as it holds what was fetched.
         std::vector<std::string> want = {"a.exe", "b.dll", "c.dll"};
         if (target == Target::kManifest) want.push_back("update");
-        EXPECT_EQ(want, update_test::FolderNames(install.path()));
+        EXPECT_EQ(want, tess_test::FolderNames(install.path()));
         EXPECT_FALSE(tess_test::FileExists(install.Join("update\\tsman.cfg")));
       }
     }
@@ -145,7 +145,7 @@ TEST_F(UpdateFaultTest, AFilePlacementThatFailsStopsWithTheCopyMessage) {
   EXPECT_EQ("new a", tess_test::ReadFileBytes(install.Join("a.exe")));
   EXPECT_EQ("kept", tess_test::ReadFileBytes(install.Join("b.dll\\inside")));
   EXPECT_EQ("old c", tess_test::ReadFileBytes(install.Join("c.dll")));
-  EXPECT_EQ((std::vector<std::string>{"a.exe", "b.dll", "c.dll"}), update_test::FolderNames(install.path()));
+  EXPECT_EQ((std::vector<std::string>{"a.exe", "b.dll", "c.dll"}), tess_test::FolderNames(install.path()));
 }
 
 }  // namespace

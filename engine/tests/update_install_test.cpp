@@ -169,7 +169,7 @@ TEST_F(UpdateInstallTest, InstallsEveryKindOfEntryOnceAndThenNothing) {
             tess_test::ReadFileBytes(Install("unzip-probe.log")));
   EXPECT_EQ((std::vector<std::string>{"Skin.zip", "Tsrenew.exe", "app.exe", "cur.dll", "skin", "tsgates.lst",
                                       "tshosts.lst", "tsmsg.txt", "tspermit.lst", "unzip-probe.log"}),
-            update_test::FolderNames(install_.path()));
+            tess_test::FolderNames(install_.path()));
 
   // Second run: everything is current but the updater, which is fetched and
   // kept again; nothing is placed.

@@ -78,18 +78,4 @@ StallLimit::StallLimit(DWORD seconds) {
 
 StallLimit::~StallLimit() { RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kPolicyKey, "TransferStallSeconds"); }
 
-std::vector<std::string> FolderNames(const std::string& folder) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    const std::string name = data.cFileName;
-    if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileA(find, &data));
-  FindClose(find);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 }  // namespace update_test

@@ -89,8 +89,4 @@ class StallLimit {
   StallLimit& operator=(const StallLimit&) = delete;
 };
 
-// The names in a folder (files and folders, sorted), for "nothing else was
-// written" checks.
-std::vector<std::string> FolderNames(const std::string& folder);
-
 }  // namespace update_test

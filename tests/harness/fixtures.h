@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace tess_test {
 
@@ -34,5 +35,9 @@ bool RemoveTree(const std::string& path);
 bool FileExists(const std::string& path);
 std::string ReadFileBytes(const std::string& path);  // "" when missing
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// The names in a folder (files and folders, without "." and "..", sorted),
+// for "nothing else was written" checks; empty when it cannot be listed.
+std::vector<std::string> FolderNames(const std::string& folder);
 
 }  // namespace tess_test
