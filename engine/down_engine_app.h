@@ -65,6 +65,13 @@ class CDownEngineApp : public tess::DllApplication {
   const std::string& localDir() const { return m_sLocalDir; }        // the install directory passed in
   const std::string& workDir() const { return m_sWorkDir; }          // "<install directory>\update"
   bool copyDown() const { return m_bCopyDown != 0; }
+  // Copy-down's pending-move list "<install directory>\tspend.cfg": the next
+  // move number (1 for the first move of each copy-down run), remembering the
+  // list's path. pending_moves.h writes the records.
+  int NextPendingMove(const std::string& pendingFile) {
+    m_sPendingFile = pendingFile;
+    return ++m_nPending;
+  }
   DownloadPlan& plan() { return m_plan; }
   const DownloadPlan& plan() const { return m_plan; }
   // The loaded package library, or none (plugin_binding.h loads and releases it).
