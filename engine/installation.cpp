@@ -3,11 +3,18 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "ansi_text.h"
 #include "debug_output.h"
 #include "down_engine_app.h"
+#include "engine_resources.h"
 #include "file_placement.h"
+#include "manifest_line.h"
 #include "needs_update.h"
 #include "path_rules.h"
+#include "pending_moves.h"
 #include "plugin_binding.h"
 #include "progress_dialog.h"
 #include "scoped_handle.h"
@@ -107,6 +114,100 @@ StepResult PlannedFileInstaller::Install(size_t i, bool* placed) {
   return StepResult::Success();
 }
 
+constexpr char kManifestFile[] = "tsman.cfg";
+constexpr DWORD kManifestSectionChars = 32767;
+
+// The usable lines of the [FILE] section of "<workDir>\tsman.cfg", in order;
+// every other line is reported by its debug line, as the manifest reader does.
+std::vector<ManifestLine> ReadManifestLines(const std::string& workDir) {
+  std::vector<char> section(kManifestSectionChars, '\0');
+  GetPrivateProfileSectionA("FILE", section.data(), kManifestSectionChars, (workDir + "\\" + kManifestFile).c_str());
+  std::vector<ManifestLine> lines;
+  // Zero-terminated lines, ended by an empty one.
+  for (const char* text = section.data(); *text && text < section.data() + kManifestSectionChars;) {
+    const std::string raw(text);
+    text += raw.size() + 1;
+    ManifestLine line;
+    const ManifestLineError error = ParseManifestLine(raw, &line);
+    if (error != ManifestLineError::kNone) {
+      WriteSkippedLine(raw, ManifestLineErrorText(error));
+      continue;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// `line` is the manifest line plan entry i was made from: the same package,
+// destination and category, and its target name in any case.
+bool IsPlannedLine(const ManifestLine& line, const DownloadPlan& plan, size_t i) {
+  return line.packageName == plan.packageNames()[i] && line.destType == plan.destTypes()[i] &&
+         line.category == plan.categories()[i] &&
+         tess::UpperCase(line.targetName) == tess::UpperCase(plan.targetNames()[i]);
+}
+
+// Copy-down's placement of one fetched package: its file goes beside its
+// final path under a "$" name, and the move that finishes it is recorded for
+// the pending-move program.
+class DeferredFileStager {
+ public:
+  DeferredFileStager(CDownEngineApp& app, CDownloadDlg* dialog) : app_(app), dialog_(dialog) {}
+
+  // true when the file is staged and its move recorded; *placed is set when
+  // a "$" file was put in place (also when its record then failed).
+  bool Stage(const ManifestLine& line, const InstallLocation& location, bool* placed);
+
+ private:
+  // The one box of copy-down mode, owned by the progress window when there is one.
+  void ShowDecompressError(const std::string& package);
+
+  CDownEngineApp& app_;
+  CDownloadDlg* const dialog_;
+};
+
+bool DeferredFileStager::Stage(const ManifestLine& line, const InstallLocation& location, bool* placed) {
+  const std::string fetched = app_.workDir() + "\\" + line.packageName;
+  if (!g_packer.NqIsPackUI(fetched.c_str())) return false;
+  // The entry must be the file the manifest names, as in the immediate
+  // installation.
+  const char* storedName = g_packer.NqUnpackUI_FileName(fetched.c_str());
+  if (!storedName || line.targetName != storedName) return false;
+
+  // A "USB" entry keeps its "$" name for good: it is staged at its final
+  // path and its move names that path twice. Every other file is staged as
+  // "$" + its final name (for the fixed-name categories the fixed name, so no
+  // second rename is needed) and moved onto the final name later.
+  const std::string& finalPath = location.finalPath;
+  const std::string stagedPath = line.category == "USB" ? finalPath : StagedPath(finalPath);
+  // A read-only or hidden leftover "$" file can be replaced.
+  SetFileAttributesA(stagedPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+  const Placement placement = PlaceFromPackage(fetched, stagedPath, true);
+  if (placement == Placement::kUnpackFailed) {
+    ShowDecompressError(line.packageName);
+    return false;
+  }
+  // Nothing staged, nothing to record: a move of a file that is not there
+  // would only be refused later.
+  if (placement != Placement::kPlaced) return false;
+  *placed = true;
+  // The pending move replaces the final file, which a read-only or hidden
+  // copy would refuse.
+  SetFileAttributesA(finalPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return RecordPendingMove(app_, finalPath, stagedPath);
+}
+
+void DeferredFileStager::ShowDecompressError(const std::string& package) {
+  char text[256] = {};
+  LoadStringA(app_.instance(), IDS_DECOMPRESS_ERROR, text, sizeof text);
+  std::string message = package + "\n" + text;
+  HWND owner = nullptr;
+  if (dialog_) {
+    dialog_->errorText() = message;
+    owner = dialog_->window();
+  }
+  MessageBoxA(owner, message.c_str(), "Tessarin Suite Download", MB_ICONERROR);
+}
+
 }  // namespace
 
 StepResult InstallImmediately(CDownEngineApp& app, const std::string& url, const std::string& workDir,
@@ -128,9 +229,40 @@ StepResult InstallImmediately(CDownEngineApp& app, const std::string& url, const
   return StepResult::Success(placed);
 }
 
-StepResult InstallDeferred(CDownEngineApp&, CDownloadDlg*, int) {
-  // A package library that cannot be loaded fails it without a message.
-  return StepResult::SilentFailure("the deferred installation is not built yet");
+StepResult InstallDeferred(CDownEngineApp& app, CDownloadDlg* dialog, int) {
+  // Copy-down mode shows no warnings: a library that cannot be loaded fails
+  // the step without a word.
+  PackageLibraryUse packer(app);
+  if (!packer.loaded()) return StepResult::SilentFailure("the package library cannot be loaded");
+
+  const std::vector<ManifestLine> lines = ReadManifestLines(app.workDir());
+  const InstallFolders folders = SessionInstallFolders(app);
+  const DownloadPlan& plan = app.plan();
+  DeferredFileStager stager(app, dialog);
+  bool allStaged = true;
+  bool placed = false;
+  for (size_t i = 0; i < plan.size(); ++i) {
+    // The line the entry was planned from; a line that only shares its target
+    // name (another language's file, a line the plan left out as redundant)
+    // was not fetched for it. A line listed twice is staged once.
+    const auto line = std::find_if(lines.begin(), lines.end(),
+                                   [&](const ManifestLine& candidate) { return IsPlannedLine(candidate, plan, i); });
+    if (line == lines.end()) {
+      allStaged = false;
+      continue;
+    }
+    InstallLocation location;
+    const InstallLocationError error =
+        ResolveInstallLocation(folders, line->destType, line->targetName, line->category, &location);
+    if (error != InstallLocationError::kNone) {
+      WriteSkippedLine(ManifestLineText(*line), InstallLocationErrorText(error));
+      allStaged = false;
+      continue;
+    }
+    if (!stager.Stage(*line, location, &placed)) allStaged = false;
+  }
+  if (!allStaged) return StepResult::SilentFailure("a planned file could not be staged", placed);
+  return StepResult::Success(placed);
 }
 
 int RemoveWorkDirectory(const std::string& workDir) {

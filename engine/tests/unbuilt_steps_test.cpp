@@ -65,8 +65,6 @@ TEST_F(UnbuiltStepsTest, EachStepFailsWithItsMessage) {
       // Copy-down goes on to the main step, which finds no manifest.
       {"copy-down pre-check", Call::kCopyDown, false, false, false, nullptr, "FALSE",
        "no tsman.cfg in the work directory at the main step"},
-      {"deferred installation", Call::kCopyDown, false, true, true, nullptr, "FALSE",
-       "the deferred installation is not built yet"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row);
