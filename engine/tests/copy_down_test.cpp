@@ -49,6 +49,7 @@ struct CopyDownRun {
   // progress window (true), no window (false).
   std::vector<std::string> errorTexts;
   std::vector<bool> errorOwnedByProgressWindow;
+  std::vector<bool> errorIconIsError;        // the box shows the system's error icon
   bool errorOwnerUnexpected = false;         // owned by some other window
 };
 
@@ -79,6 +80,11 @@ class ErrorBoxProbe {
       const HWND progressWindow = tess_test::FindDialog(progress);
       run_->errorTexts.push_back(tess_test::ReadDialog(box).text);
       run_->errorOwnedByProgressWindow.push_back(owner != nullptr && owner == progressWindow);
+      // The box runs in this process, so its icon is this process's shared
+      // copy of the system icon (the message box's icon control is 0x440).
+      const LRESULT icon = SendMessageA(GetDlgItem(box, 0x440), STM_GETICON, 0, 0);
+      run_->errorIconIsError.push_back(icon != 0 &&
+                                       reinterpret_cast<HICON>(icon) == LoadIconA(nullptr, IDI_HAND));
       if (owner != nullptr && owner != progressWindow) run_->errorOwnerUnexpected = true;
       tess_test::PressButton(box, "OK");
     }
@@ -473,6 +479,7 @@ TEST_F(CopyDownTest, AFileThatCannotBeStagedGetsNoRecordAndTheOthersStillDo) {
         // Owned by the progress window when there is one, else by no window.
         EXPECT_EQ(std::vector<bool>{showProgress == 1}, run.errorOwnedByProgressWindow);
         EXPECT_FALSE(run.errorOwnerUnexpected);
+        EXPECT_EQ(std::vector<bool>{true}, run.errorIconIsError) << "MB_ICONERROR";
       } else {
         EXPECT_TRUE(run.errorTexts.empty()) << Joined(run.errorTexts);
       }
