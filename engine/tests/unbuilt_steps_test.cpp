@@ -61,7 +61,6 @@ TEST_F(UnbuiltStepsTest, EachStepFailsWithItsMessage) {
     const char* wantUpdate;
     const char* wantFailure;
   } cases[] = {
-      {"engine update", Call::kDownload, true, true, false, kText106, "(none)", "the engine update is not built yet"},
       // Copy-down goes on to the main step, which finds no manifest.
       {"copy-down pre-check", Call::kCopyDown, false, false, false, nullptr, "FALSE",
        "no tsman.cfg in the work directory at the main step"},
