@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <random>
+#include <thread>
 
 #include "debug_line_reader.h"
 #include "fixtures.h"
@@ -387,6 +390,50 @@ TEST_F(EngineUpdateTest, CopyDownStagesEveryEngineFileWithAPendingMove) {
   EXPECT_EQ("x", PendingValue(list, "9", "FROM"));
   EXPECT_EQ((std::vector<std::string>{"$e1.dll", "$e2.exe", "a.exe", "e1.dll", "same.dll", "tspend.cfg"}),
             tess_test::FolderNames(install_.path()));
+}
+
+TEST_F(EngineUpdateTest, WithTheWindowEachEngineFileIsNamedWhileItIsFetched) {
+  // No completion box: DownMsg is not "TRUE".
+  info_.Reset({{"UrlEngine", server_.engineUrl().c_str()}, {"DownMsg", "FALSE"}, {"Process", "TRUE"}});
+  PublishCurrentManifest();
+  // Bytes that do not compress, served slowly enough to be seen.
+  std::mt19937 random(5);
+  std::string bytes(8000, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  EngineTree engine;
+  engine.Add("slow.ui", "slow engine.dll", bytes);
+  engine.Publish(server_.tree());
+  for (const std::string& path : {EngineTree::DescriptorPath(), engine.ProductPath(), std::string("/PACK/tsman.ui")})
+    server_.tree().Expect(server_.http(), path);
+  server_.http().Expect(engine.PackagePath(0), tess_http::Response::Ok(server_.tree().Bytes(engine.PackagePath(0)))
+                                                   .Slow(400, 100));
+
+  std::atomic<bool> done{false};
+  std::string seenName;
+  std::thread prober([&] {
+    tess_test::DialogQuery query;
+    query.caption = "[ZOKRA] update service";
+    query.process_id = GetCurrentProcessId();
+    for (int i = 0; i < 1000 && !done && seenName.empty(); ++i) {
+      const HWND window = tess_test::FindDialog(query);
+      if (window) seenName = tess_test::WindowText(GetDlgItem(window, 9003));
+      if (seenName.empty() || seenName == "Finding Update files.") {
+        seenName.clear();
+        Sleep(10);
+      }
+    }
+  });
+  int result = -1;
+  {
+    engine_test::EngineLibrary library;
+    if (library.loaded()) result = library.Download(server_.url().c_str(), install_.path().c_str(), 1);
+  }
+  done = true;
+  prober.join();
+  EXPECT_EQ(1, result);
+  EXPECT_EQ("slow engine.dll", seenName);
+  server_.http().VerifyRequests();
+  EXPECT_TRUE(bytes == tess_test::ReadFileBytes(Install("slow engine.dll")));
 }
 
 }  // namespace
