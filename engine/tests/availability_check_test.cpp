@@ -83,11 +83,9 @@ TEST(AvailabilityCheckTest, AnswersWhetherASelectedFileDiffers) {
     const std::vector<std::string> lines = capture.Lines();
     if (c.wantLine) {
       EXPECT_EQ(c.wantLine, lines.back()) << tess_test::JoinLines(lines);
-    } else {
-      // The manifest was read: the work folder is gone again.
-      EXPECT_FALSE(tess_test::FileExists(install.Join("update\\tsman.cfg")));
-      EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(install.Join("update").c_str()));
     }
+    // Read or not, the work folder is gone again.
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(install.Join("update").c_str()));
   }
 }
 

@@ -16,9 +16,6 @@ namespace {
 using engine_test::InfoRecord;
 using engine_test::SeamEngine;
 
-constexpr char kText106[] =
-    "An error is occured while the update is initiating. Please delete [Tessarin Suite], and re-install it.";
-
 // Servers on the loopback interface where nothing listens.
 constexpr char kSourceUrl[] = "http://127.0.0.1:9/srv";
 constexpr char kEngineUrl[] = "http://127.0.0.1:9/engine";
