@@ -27,6 +27,7 @@ Placement PlaceFromPackage(const std::string& package, const std::string& destin
   if (!MoveFileExA(temporary, destination.c_str(), replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0)) {
     const DWORD error = GetLastError();
     DeleteFileA(temporary);
+    SetLastError(error);  // callers tell a file in use from other failures
     return !replaceExisting && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) ? Placement::kKept
                                                                                              : Placement::kFailed;
   }

@@ -12,7 +12,8 @@ enum class Placement {
   kUnpackFailed, // the package could not be unpacked: nothing changed
   kFailed,       // the file could not be put there: nothing changed
 };
-// In every failure no temporary file is left behind.
+// In every failure no temporary file is left behind. After kFailed,
+// GetLastError() tells why (for a failed move, the move's own error).
 
 // Unpacks the one entry of `package` (the package library must be loaded) to
 // `destination`. With `replaceExisting` false an existing destination is never

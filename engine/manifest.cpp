@@ -2,19 +2,18 @@
 
 #include <windows.h>
 
-#include <vector>
-
 #include "debug_output.h"
 #include "down_engine_app.h"
+#include "fetched_package.h"
 #include "file_selection.h"
 #include "installation.h"
 #include "manifest_line.h"
 #include "needs_update.h"
 #include "path_rules.h"
 #include "plugin_binding.h"
+#include "profile_section.h"
 #include "product_configuration.h"
 #include "proxy_probe.h"
-#include "url_transfer.h"
 #include "windows_version.h"
 
 namespace {
@@ -24,7 +23,6 @@ constexpr char kManifestFile[] = "tsman.cfg";
 constexpr char kEngineDescriptorPackage[] = "engine.ui";
 constexpr char kEngineDescriptorFile[] = "engine.cfg";
 constexpr char kProductConfigurationFile[] = "tsprod.cfg";
-constexpr DWORD kSectionChars = 32767;
 
 bool ProxyEnabled() { return IsProxyEnabled() == 1; }
 
@@ -32,21 +30,19 @@ bool ProxyEnabled() { return IsProxyEnabled() == 1; }
 // entry must be `entryName`. The package library must be loaded.
 StepResult FetchAndUnpack(const std::string& url, const std::string& workDir, const std::string& packageName,
                           const std::string& entryName) {
-  const std::string package = workDir + "\\" + packageName;
-  DeleteFileA((workDir + "\\" + entryName).c_str());
-  const TransferResult transfer = DownloadToFile(url, package, true, nullptr);
-  if (!transfer.ok()) {
-    tess::DebugLine("Error(" + packageName + ") : " + transfer.Describe());
-    return StepResult::Failure(kDownloadErrorMessage, "a pre-check download failed");
+  std::string transfer;
+  switch (FetchPackageEntry(url, workDir, packageName, entryName, true, &transfer)) {
+    case FetchedPackage::kUnpacked:
+      return StepResult::Success();
+    case FetchedPackage::kNotFetched:
+      tess::DebugLine("Error(" + packageName + ") : " + transfer);
+      return StepResult::Failure(kDownloadErrorMessage, "a pre-check download failed");
+    case FetchedPackage::kNotAPackage:
+      return StepResult::Failure(kInitiateErrorMessage, "a pre-check download is not a package");
+    case FetchedPackage::kNotUnpacked:
+      break;
   }
-  if (!g_packer.NqIsPackUI(package.c_str()))
-    return StepResult::Failure(kInitiateErrorMessage, "a pre-check download is not a package");
-  const char* stored = g_packer.NqUnpackUI_FileName(package.c_str());
-  if (!stored || entryName != stored)
-    return StepResult::Failure(kInitiateErrorMessage, "a pre-check package holds another entry");
-  if (!g_packer.NqUnpackUI(package.c_str(), nullptr))
-    return StepResult::Failure(kInitiateErrorMessage, "a pre-check package cannot be unpacked");
-  return StepResult::Success();
+  return StepResult::Failure(kInitiateErrorMessage, "a pre-check package holds another entry or cannot be unpacked");
 }
 
 // The engine descriptor and the product configuration, when engine files are
@@ -73,12 +69,7 @@ template <typename Take>
 void ForEachSelectedLine(CDownEngineApp& app, const std::string& workDir, SelectionPurpose purpose, Take take) {
   const std::string cfg = workDir + "\\" + kManifestFile;
   const unsigned language = tess::SystemDefaultLanguage();
-  std::vector<char> section(kSectionChars, '\0');
-  GetPrivateProfileSectionA("FILE", section.data(), kSectionChars, cfg.c_str());
-  // Zero-terminated lines, ended by an empty one.
-  for (const char* text = section.data(); *text && text < section.data() + kSectionChars;) {
-    const std::string raw(text);
-    text += raw.size() + 1;
+  for (const std::string& raw : ReadSectionLines(cfg, "FILE")) {
     ManifestLine line;
     const ManifestLineError error = ParseManifestLine(raw, &line);
     if (error != ManifestLineError::kNone) {
@@ -146,27 +137,22 @@ int FetchManifestForCheck(CDownEngineApp& app) {
   if (!tess::IsAbsoluteWindowsPath(app.localDir())) return 0;
   const std::string workDir = app.localDir() + "\\update";
   CreateDirectoryA(workDir.c_str(), nullptr);
-  DeleteFileA((workDir + "\\" + kManifestFile).c_str());
-  const std::string package = workDir + "\\" + kManifestPackage;
-  if (!DownloadToFile(app.settings().m_sURL + "/PACK/" + kManifestPackage, package, false, nullptr).ok()) {
-    RemoveWorkDirectory(workDir);
-    return 0;
-  }
   int differs = 0;
   {
     PackageLibraryUse packer(app);
-    if (!packer.loaded()) return 0;
-    if (!g_packer.NqIsPackUI(package.c_str())) {
-      tess::DebugLine("Error(tsman.ui) : NqIsPackUI");
+    if (!packer.loaded()) {
+      tess::DebugLine("nqbundle.dll loading error.");
+      RemoveWorkDirectory(workDir);
       return 0;
     }
-    const char* stored = g_packer.NqUnpackUI_FileName(package.c_str());
-    if (!stored || std::string(kManifestFile) != stored || !g_packer.NqUnpackUI(package.c_str(), nullptr)) {
-      tess::DebugLine("Error(tsman.ui) : NqUnpackUI");
-      return 0;
-    }
-    differs = CheckManifestFiles(app, workDir);
+    // The cached copy is kept: the query asks as it always has.
+    const FetchedPackage fetched = FetchPackageEntry(app.settings().m_sURL + "/PACK/" + kManifestPackage, workDir,
+                                                     kManifestPackage, kManifestFile, false, nullptr);
+    if (fetched == FetchedPackage::kNotAPackage) tess::DebugLine("Error(tsman.ui) : NqIsPackUI");
+    if (fetched == FetchedPackage::kNotUnpacked) tess::DebugLine("Error(tsman.ui) : NqUnpackUI");
+    if (fetched == FetchedPackage::kUnpacked) differs = CheckManifestFiles(app, workDir);
   }
+  // Nothing else removes the work folder after a query, whatever its outcome.
   RemoveWorkDirectory(workDir);
   return differs ? 1 : 0;
 }

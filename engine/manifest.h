@@ -40,9 +40,9 @@ int SelectManifestFiles(CDownEngineApp& app, const std::string& workDir);
 // (the cached copy is kept) into "<install directory>\update", and answers 1
 // when a selected file differs from the installed one, else 0 (also when it
 // cannot be told). Shows nothing and leaves the continue flag alone; removes
-// the work folder after a failed fetch and after the check. Debug lines
+// the work folder afterwards, whatever the outcome. Debug lines
 // "Error(tsman.ui) : NqIsPackUI" and "Error(tsman.ui) : NqUnpackUI" name a bad
-// package.
+// package, "nqbundle.dll loading error." a package library that does not load.
 int FetchManifestForCheck(CDownEngineApp& app);
 
 // As SelectManifestFiles, with the check-only twin of the needs-update test

@@ -1,26 +1,21 @@
 #include "manifest_line.h"
 
+#include <vector>
+
+#include "line_fields.h"
 #include "path_rules.h"
 
 ManifestLineError ParseManifestLine(const std::string& text, ManifestLine* line) {
   *line = ManifestLine();
-  const std::string::size_type equals = text.find('=');
-  if (equals != std::string::npos) line->packageName = text.substr(0, equals);
+  std::vector<std::string> parts;
+  const bool hasKey = SplitKeyedLine(text, 7, &line->packageName, &parts);
   if (text.size() > kMaxManifestLineChars) return ManifestLineError::kTooLong;
-  if (equals == std::string::npos) return ManifestLineError::kNoKey;
+  if (!hasKey) return ManifestLineError::kNoKey;
 
   std::string* const fields[] = {&line->targetName, &line->expectedCrc, &line->destType, &line->value,
                                  &line->category,   &line->unused,      &line->size};
-  size_t count = 0;
-  std::string::size_type at = equals + 1;
-  while (count < 7) {
-    at = text.find_first_not_of(',', at);  // runs of separators count as one
-    if (at == std::string::npos) break;
-    const std::string::size_type end = text.find(',', at);
-    *fields[count++] = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (end == std::string::npos) break;
-    at = end;
-  }
+  const size_t count = parts.size();
+  for (size_t i = 0; i < count; ++i) *fields[i] = parts[i];
   if (count < 7) return ManifestLineError::kMissingFields;
   if (line->packageName.size() > kMaxManifestPartChars) return ManifestLineError::kPartTooLong;
   for (const std::string* field : fields)

@@ -3,10 +3,10 @@
 //   category, (unused), size
 // No Windows API: builds and runs natively.
 //
-// Splitting: the key is the text before the first "="; the rest is split at
-// ",", a run of separators counts as one and leading separators are skipped,
-// so an empty field does not exist and the fields after it move up. Text
-// after the seventh field is ignored.
+// Splitting (line_fields.h): the key is the text before the first "="; the
+// rest is split at ",", a run of separators counts as one and leading
+// separators are skipped, so an empty field does not exist and the fields
+// after it move up. Text after the seventh field is ignored.
 //
 // The manifest comes from a server, so a line is taken only when it keeps the
 // format (at most 511 characters, a key and seven fields of at most 19

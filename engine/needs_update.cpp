@@ -2,36 +2,16 @@
 
 #include <windows.h>
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 
 #include "ansi_text.h"
 #include "debug_output.h"
 #include "down_engine_app.h"
 #include "installation.h"
+#include "line_fields.h"
 #include "plugin_binding.h"
 
 namespace {
-
-// True when the installed file is missing or differs from the expected CRC
-// text. The package library must be loaded.
-bool InstalledFileDiffers(const std::string& path, const std::string& expectedCrc) {
-  if (!FileExists(path)) return true;
-  char crc[16] = {};
-  std::snprintf(crc, sizeof(crc), "%08X", static_cast<unsigned>(g_packer.NqMakeCRC32(path.c_str())));
-  // Byte for byte: lower-case digits in the manifest never match.
-  return expectedCrc != crc;
-}
-
-int SizeOf(const ManifestLine& line) {
-  errno = 0;
-  char* end = nullptr;
-  const long long size = std::strtoll(line.size.c_str(), &end, 10);
-  if (end == line.size.c_str() || size < 0) return 0;
-  return size > INT_MAX || errno == ERANGE ? INT_MAX : static_cast<int>(size);
-}
 
 // Why an already planned file makes this line redundant, or null. The same
 // package or the same installed file twice would be fetched twice, and the
@@ -53,6 +33,14 @@ const char* AlreadyPlanned(const CDownEngineApp& app, const InstallFolders& fold
 }
 
 }  // namespace
+
+bool InstalledFileDiffers(const std::string& path, const std::string& expectedCrc) {
+  if (!FileExists(path)) return true;
+  char crc[16] = {};
+  std::snprintf(crc, sizeof(crc), "%08X", static_cast<unsigned>(g_packer.NqMakeCRC32(path.c_str())));
+  // Byte for byte: lower-case digits in the manifest never match.
+  return expectedCrc != crc;
+}
 
 InstallFolders SessionInstallFolders(const CDownEngineApp& app) {
   char windowsDir[600] = {};
@@ -89,7 +77,7 @@ void NeedsUpdate(CDownEngineApp& app, const ManifestLine& line) {
     WriteSkippedLine(ManifestLineText(line), why);
     return;
   }
-  app.plan().Add(line.destType, line.packageName, line.targetName, line.category, SizeOf(line));
+  app.plan().Add(line.destType, line.packageName, line.targetName, line.category, SizeFieldBytes(line.size));
 }
 
 int CheckNeedsUpdate(CDownEngineApp& app, const ManifestLine& line) {

@@ -15,6 +15,11 @@
 
 class CDownEngineApp;
 
+// True when the file at `path` is missing or the "%08X" text of its CRC-32
+// differs from `expectedCrc`, byte for byte (lower-case digits never match).
+// The package library must be loaded. Engine files are judged by it too.
+bool InstalledFileDiffers(const std::string& path, const std::string& expectedCrc);
+
 // The session's install, Windows and system folders.
 InstallFolders SessionInstallFolders(const CDownEngineApp& app);
 

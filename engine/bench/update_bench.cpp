@@ -2,6 +2,10 @@
 // run over the same files on the same loopback server:
 //   - a no-op update of 1,000 small current files, against one manifest fetch
 //     plus NqMakeCRC32 over the same files (goal: within 1.5x);
+//   - NqIsExistUpdate on the same kind of installation with current engine
+//     files, against the fetches of the engine descriptor, the product
+//     configuration and the manifest plus NqMakeCRC32 over every installed
+//     file (goal: within 1.5x);
 //   - a first install of 200 packages of 64 KiB and one of 200 MiB, against a
 //     bare URLDownloadToFileA loop over the same packages (goal: within 1.3x).
 // Prints one line per benchmark with both times and the ratio. Not a test:
@@ -53,6 +57,25 @@ int TimedDownload(const std::string& url, const std::string& installDir, double*
   }
   *seconds = Seconds(start);
   return result;
+}
+
+// One availability query as a caller makes it: load, call NqIsExistUpdate, free.
+int TimedExistCheck(const std::string& installDir, double* seconds) {
+  const auto start = Clock::now();
+  int result = -1;
+  {
+    engine_test::EngineLibrary engine;
+    if (engine.loaded()) result = engine.IsExistUpdate(nullptr, installDir.c_str());
+  }
+  *seconds = Seconds(start);
+  return result;
+}
+
+// URLDownloadToFileA of "<base><path>" into `file`, the cached copy dropped first.
+HRESULT BareFetch(const std::string& base, const std::string& path, const std::string& file) {
+  const std::string url = base + path;
+  DeleteUrlCacheEntryA(url.c_str());  // Wine's cache keeps every transfer otherwise
+  return URLDownloadToFileA(nullptr, url.c_str(), file.c_str(), 0, nullptr);
 }
 
 std::string UpdateValue() { return update_test::UpdateValue(); }
@@ -118,6 +141,53 @@ TEST_F(UpdateBench, NoOpUpdateOfAThousandCurrentFiles) {
     ASSERT_EQ("FALSE", UpdateValue()) << "every file was current";
   }
   Report("no-op update, 1,000 current files", engine, baseline, 1.5);
+}
+
+TEST_F(UpdateBench, AvailabilityQueryOverAThousandCurrentFiles) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < 1000; ++i) files.emplace_back("q" + std::to_string(i) + ".dat", RandomBytes(512, i));
+  Publish(files);
+  BenchInstall install;
+  ASSERT_EQ(1, update_test::RunDownload(server_.url(), install.dir.path()).result) << "first install";
+  // A few engine files, installed and current.
+  update_test::EngineTree engineTree;
+  std::vector<std::string> engineFiles;
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "engine" + std::to_string(i) + ".dll";
+    const std::string bytes = RandomBytes(4096, 1000 + i);
+    engineTree.Add("engine" + std::to_string(i) + ".ui", name, bytes);
+    ASSERT_TRUE(tess_test::WriteFileBytes(install.dir.Join(name), bytes));
+    engineFiles.push_back(name);
+  }
+  engineTree.Version("1.0");
+  engineTree.Publish(server_.tree());
+  for (const std::string& path : {update_test::EngineTree::DescriptorPath(), engineTree.ProductPath()})
+    server_.tree().Expect(server_.http(), path, tess_http::HttpServer::Times::kAnyNumber);
+  const std::string url = server_.url();
+  const std::string engineUrl = server_.engineUrl();
+  info_.Reset({{"UrlEngine", engineUrl.c_str()}, {"URL", url.c_str()}, {"DownMsg", "FALSE"}});
+
+  // Baseline: the three configuration fetches, and the CRC of every installed file.
+  tess::ScopedLibrary packer(LoadLibraryA("nqbundle.dll"));
+  ASSERT_TRUE(packer);
+  const auto crc = tess::ProcAddress<NqMakeCRC32Proc>(packer.get(), "NqMakeCRC32");
+  ASSERT_TRUE(crc);
+  tess_test::TempDir fetched("exist-bench");
+  double engine = 1e9, baseline = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    auto start = Clock::now();
+    ASSERT_EQ(S_OK, BareFetch(url, update_test::EngineTree::DescriptorPath(), fetched.Join("engine.ui")));
+    ASSERT_EQ(S_OK, BareFetch(url, engineTree.ProductPath(), fetched.Join("tsprod.ui")));
+    ASSERT_EQ(S_OK, BareFetch(url, "/PACK/tsman.ui", fetched.Join("tsman.ui")));
+    for (const std::string& name : engineFiles) crc(install.dir.Join(name).c_str());
+    for (const auto& f : files) crc(install.dir.Join(f.first).c_str());
+    baseline = std::min(baseline, Seconds(start));
+
+    double seconds = 0;
+    ASSERT_EQ(0, TimedExistCheck(install.dir.path(), &seconds)) << "every file is current";
+    engine = std::min(engine, seconds);
+  }
+  Report("NqIsExistUpdate, 1,000 current files", engine, baseline, 1.5);
 }
 
 TEST_F(UpdateBench, FirstInstallOf200SmallPackagesAndOneLarge) {

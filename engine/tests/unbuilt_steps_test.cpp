@@ -16,9 +16,6 @@ namespace {
 using engine_test::InfoRecord;
 using engine_test::SeamEngine;
 
-constexpr char kText106[] =
-    "An error is occured while the update is initiating. Please delete [Tessarin Suite], and re-install it.";
-
 // Servers on the loopback interface where nothing listens.
 constexpr char kSourceUrl[] = "http://127.0.0.1:9/srv";
 constexpr char kEngineUrl[] = "http://127.0.0.1:9/engine";
@@ -61,7 +58,6 @@ TEST_F(UnbuiltStepsTest, EachStepFailsWithItsMessage) {
     const char* wantUpdate;
     const char* wantFailure;
   } cases[] = {
-      {"engine update", Call::kDownload, true, true, false, kText106, "(none)", "the engine update is not built yet"},
       // Copy-down goes on to the main step, which finds no manifest.
       {"copy-down pre-check", Call::kCopyDown, false, false, false, nullptr, "FALSE",
        "no tsman.cfg in the work directory at the main step"},

@@ -7,49 +7,17 @@
 // fetched.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "debug_line_reader.h"
 #include "fixtures.h"
+#include "server_faults.h"
 #include "update_test_support.h"
 
 namespace {
 
 using engine_test::InfoRecord;
-using tess_http::HttpServer;
-using tess_http::Response;
 using update_test::DownloadRun;
 
 enum class Target { kManifest, kPackage };
-
-struct FaultRow {
-  const char* row;
-  // The answer to the faulty request, made from the good package's bytes.
-  std::function<Response(const std::string& good)> answer;
-  const char* wantText;
-  // A reset may make the download service ask again.
-  HttpServer::Times times;
-};
-
-const FaultRow kFaults[] = {
-    {"404", [](const std::string&) { return Response::Status(404); }, update_test::kText107, HttpServer::Times::kOnce},
-    {"500", [](const std::string&) { return Response::Status(500); }, update_test::kText107, HttpServer::Times::kOnce},
-    {"truncated", [](const std::string& good) { return Response::Ok(good).Truncated(good.size() / 2); },
-     update_test::kText107, HttpServer::Times::kAtLeastOnce},
-    {"reset before the response", [](const std::string& good) { return Response::Ok(good).ResetBeforeResponse(); },
-     update_test::kText107, HttpServer::Times::kAtLeastOnce},
-    {"stall", [](const std::string& good) { return Response::Ok(good).Slow(good.size() / 4, 8000); },
-     update_test::kText107, HttpServer::Times::kAtLeastOnce},
-    {"not a package", [](const std::string&) { return Response::Ok(std::string(300, 'x')); }, update_test::kText106,
-     HttpServer::Times::kOnce},
-    {"damaged package", [](const std::string& good) { return Response::Ok(tess_test::Damaged(good)); },
-     update_test::kText106, HttpServer::Times::kOnce},
-    {"wrong stored name", [](const std::string& good) { return Response::Ok(tess_test::WithStoredName(good, "other.dll")); },
-     update_test::kText106, HttpServer::Times::kOnce},
-    {"hostile stored name",
-     [](const std::string& good) { return Response::Ok(tess_test::WithStoredName(good, "..\\..\\evil.dll")); },
-     update_test::kText106, HttpServer::Times::kOnce},
-};
 
 class UpdateFaultTest : public ::testing::Test {
  protected:
@@ -60,7 +28,7 @@ class UpdateFaultTest : public ::testing::Test {
 
 TEST_F(UpdateFaultTest, EachFaultFailsWithItsMessageAndKeepsTheInstalledFiles) {
   for (const Target target : {Target::kManifest, Target::kPackage}) {
-    for (const FaultRow& fault : kFaults) {
+    for (const update_test::ServerFault& fault : update_test::ServerFaults()) {
       for (const bool messages : {true, false}) {
         SCOPED_TRACE(std::string(target == Target::kManifest ? "manifest, " : "package, ") + fault.row +
                      (messages ? ", DownMsg TRUE" : ", DownMsg FALSE"));

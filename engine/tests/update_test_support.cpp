@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "debug_capture.h"
 #include "fixtures.h"
@@ -29,7 +30,9 @@ std::string UpdateValue() {
 
 UpdateServer::UpdateServer() : policy_({server_.base_url()}, {}) { EXPECT_TRUE(server_.ok()) << server_.error(); }
 
-DownloadRun RunDownload(const std::string& url, const std::string& installDir) {
+namespace {
+
+DownloadRun RunEntryPoint(bool copyDown, const std::string& url, const std::string& installDir) {
   DownloadRun run;
   tess_test::DebugCapture capture;
   engine_test::EngineLibrary engine;
@@ -38,7 +41,8 @@ DownloadRun RunDownload(const std::string& url, const std::string& installDir) {
   // Removed by the previous call, so that this call's value is its own.
   RegDeleteKeyValueA(HKEY_CURRENT_USER, tess::kInfoKey, "Update");
   tess_test::DialogWatcher watcher(tess_test::DialogAnswer::Press("OK"), engine_test::OwnBoxes());
-  run.result = engine.Download(url.c_str(), installDir.c_str(), 0);
+  run.result = copyDown ? engine.CopyDown(url.c_str(), installDir.c_str(), 0)
+                        : engine.Download(url.c_str(), installDir.c_str(), 0);
   run.packerLoadedAfter = GetModuleHandleA("nqbundle.dll") != nullptr;
   run.unzipLoadedAfter = GetModuleHandleA("Tsexpand.dll") != nullptr || GetModuleHandleA("Nqexpand.dll") != nullptr;
   run.boxes = watcher.Seen();
@@ -46,6 +50,86 @@ DownloadRun RunDownload(const std::string& url, const std::string& installDir) {
   run.update = UpdateValue();
   return run;
 }
+
+}  // namespace
+
+DownloadRun RunDownload(const std::string& url, const std::string& installDir) {
+  return RunEntryPoint(false, url, installDir);
+}
+
+DownloadRun RunCopyDown(const std::string& url, const std::string& installDir) {
+  return RunEntryPoint(true, url, installDir);
+}
+
+EngineTree& EngineTree::Version(const std::string& version) {
+  version_ = version;
+  hasVersion_ = true;
+  return *this;
+}
+
+EngineTree& EngineTree::ProductName(const std::string& name) {
+  productName_ = name;
+  return *this;
+}
+
+EngineTree& EngineTree::Add(const std::string& package, const std::string& target, const std::string& content,
+                            const std::string& folder) {
+  files_.push_back({package, target, content, folder});
+  return AddLine(package + "=" + target + "," + tess_test::Crc32Text(content) + ",0," + folder + ",0," +
+                 std::to_string(content.size()));
+}
+
+EngineTree& EngineTree::AddLine(const std::string& line) {
+  lines_.push_back(line);
+  return *this;
+}
+
+std::string EngineTree::EngineCfg() const {
+  std::string text;
+  if (hasVersion_) text += "[UPDATE]\r\nVersion=" + version_ + "\r\n";
+  if (!productName_.empty()) text += "[PRODUCT]\r\nTessarin Suite=" + productName_ + "\r\n";
+  // A descriptor with neither section is still a file of its own.
+  return text.empty() ? "[OTHER]\r\nKey=1\r\n" : text;
+}
+
+std::string EngineTree::ProductCfg() const {
+  std::string text = "[ENGINE]\r\n";
+  for (const std::string& line : lines_) text += line + "\r\n";
+  return text;
+}
+
+std::string EngineTree::ProductPath() const {
+  return "/engine/CONFIG/" + (productName_.empty() ? std::string("tsprod.ui") : productName_);
+}
+
+std::string EngineTree::PackagePath(size_t i) const {
+  return "/engine/" + files_.at(i).folder + "/" + files_.at(i).package;
+}
+
+void EngineTree::Publish(tess_test::ServerTree& tree) const {
+  tree.AddPackage(DescriptorPath(), "engine.cfg", EngineCfg());
+  tree.AddPackage(ProductPath(), "tsprod.cfg", ProductCfg());
+  for (size_t i = 0; i < files_.size(); ++i) tree.AddPackage(PackagePath(i), files_[i].target, files_[i].content);
+}
+
+std::string EngineVersionValue() {
+  std::string bytes;
+  DWORD type = 0;
+  if (!tess_test::ReadRawValue(HKEY_CURRENT_USER, tess::kSuiteKey, "EngineVer", &bytes, &type)) return "(none)";
+  std::string shown;
+  for (char c : bytes) shown += c ? std::string(1, c) : std::string("\\0");
+  return shown;
+}
+
+ScopedEngineVersion::ScopedEngineVersion(const char* value) {
+  RegDeleteKeyValueA(HKEY_CURRENT_USER, tess::kSuiteKey, "EngineVer");
+  if (value) {
+    EXPECT_EQ(ERROR_SUCCESS, RegSetKeyValueA(HKEY_CURRENT_USER, tess::kSuiteKey, "EngineVer", REG_SZ, value,
+                                             static_cast<DWORD>(strlen(value) + 1)));
+  }
+}
+
+ScopedEngineVersion::~ScopedEngineVersion() { RegDeleteKeyValueA(HKEY_CURRENT_USER, tess::kSuiteKey, "EngineVer"); }
 
 ScopedFile::ScopedFile(std::string path, const char* content) : path_(std::move(path)) {
   hadFile_ = tess_test::FileExists(path_);

@@ -55,6 +55,60 @@ struct DownloadRun {
 // Loads TsfetchV.dll afresh, calls NqHTTPDownload(url, installDir, 0) and
 // frees it again.
 DownloadRun RunDownload(const std::string& url, const std::string& installDir);
+// The same with NqHTTPCopyDown.
+DownloadRun RunCopyDown(const std::string& url, const std::string& installDir);
+
+// The engine side of an update server, served under "/engine" (the engine
+// URL of UpdateServer): "engine.ui" holding "engine.cfg", the product
+// configuration "CONFIG/<name>" holding "tsprod.cfg" with one [ENGINE] line
+// per engine file (real CRC and size), and each file's package at
+// "/engine/<server folder>/<package>".
+class EngineTree {
+ public:
+  // engine.cfg's [UPDATE] Version; none when never called.
+  EngineTree& Version(const std::string& version);
+  // engine.cfg's [PRODUCT] "Tessarin Suite"; none (so "tsprod.ui") when never called.
+  EngineTree& ProductName(const std::string& name);
+  // package=target,<CRC>,0,folder,0,<size>, and the package on the server.
+  EngineTree& Add(const std::string& package, const std::string& target, const std::string& content,
+                  const std::string& folder = "ENGINE");
+  // A line as given (nothing served for it).
+  EngineTree& AddLine(const std::string& line);
+
+  std::string EngineCfg() const;
+  std::string ProductCfg() const;
+  // Request paths: "/engine/engine.ui", "/engine/CONFIG/<name>", and of the
+  // package of file i (in the order added, AddLine not counted).
+  static std::string DescriptorPath() { return "/engine/engine.ui"; }
+  std::string ProductPath() const;
+  std::string PackagePath(size_t i) const;
+  // Adds the three kinds of files to `tree`.
+  void Publish(tess_test::ServerTree& tree) const;
+
+ private:
+  struct File {
+    std::string package, target, content, folder;
+  };
+  std::string version_;
+  bool hasVersion_ = false;
+  std::string productName_;
+  std::vector<File> files_;
+  std::vector<std::string> lines_;
+};
+
+// "EngineVer" under the suite's key, raw: "(none)" when missing, else its
+// bytes with the type's terminating zero shown as "\0".
+std::string EngineVersionValue();
+
+// "EngineVer" holding `value` (none when null) for the lifetime of the
+// object; removed afterwards.
+class ScopedEngineVersion {
+ public:
+  explicit ScopedEngineVersion(const char* value);
+  ~ScopedEngineVersion();
+  ScopedEngineVersion(const ScopedEngineVersion&) = delete;
+  ScopedEngineVersion& operator=(const ScopedEngineVersion&) = delete;
+};
 
 // The file at `path`, holding `content` (none when null), for the lifetime
 // of the object; afterwards the file that was there before is put back, or

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "engine_line.h"
 #include "file_selection.h"
 #include "fixed_names.h"
 #include "manifest_line.h"
@@ -67,21 +68,17 @@ std::string FileNameFault(const char* column, const std::string& name, bool inUr
   return "";
 }
 
+// The engine's own server-folder rule (engine_line.h), and URL-safe segments.
 std::string ServerFolderFault(const std::string& folder) {
   std::string fault = ColumnFault("server folder", folder);
   if (!fault.empty()) return fault;
-  std::string::size_type at = 0;
-  for (;;) {
-    const auto slash = folder.find('/', at);
-    const std::string segment = folder.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
-    if (segment.empty() || segment == "." || segment == ".." || !tess::IsPlainFileName(segment) ||
-        !IsUrlSafe(segment)) {
+  for (const std::string& segment : ServerFolderSegments(folder)) {
+    if (!IsServerFolderSegment(segment) || !IsUrlSafe(segment)) {
       return "server folder " + Quoted(folder) + " has the segment " + Quoted(segment) +
              "; segments are plain names, never empty, \".\" or \"..\"";
     }
-    if (slash == std::string::npos) return "";
-    at = slash + 1;
   }
+  return "";
 }
 
 std::string LineLengthFault(const std::string& line) {
