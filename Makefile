@@ -23,10 +23,10 @@ test: build build/CTestTestfile.cmake
 	@status=0; ctest --test-dir build -j $(JOBS) --output-on-failure --timeout 900 || status=$$?; \
 	  scripts/wine-stop build/windows; exit $$status
 
+# The main job end to end (scripts/demo); scripts/demo-chain shows one page
+# visit on its own.
 demo: build-native build-windows
 	@bash scripts/demo
-	@echo
-	@bash scripts/demo-chain build/windows
 
 bench: setup build-windows
 	@test -f build/native-bench/CMakeCache.txt || cmake --preset native-bench >/dev/null
