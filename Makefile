@@ -31,9 +31,9 @@ demo: build-native build-windows
 bench: setup build-windows
 	@test -f build/native-bench/CMakeCache.txt || cmake --preset native-bench >/dev/null
 	cmake --build --preset native-bench -j $(JOBS)
-	@bash scripts/bench
+	@TESS_BENCH_SKIP_PUBLISH=1 bash scripts/bench
 	@echo
-	@bash scripts/bench-engine build/windows
+	@bash scripts/bench-engine build/windows build/native-bench/bin/nqpack
 
 clean:
 	-@scripts/wine-stop build/windows
