@@ -53,7 +53,11 @@ if [ "$scenario" = cleanup ]; then
   for state in "$work"/*/nginx; do
     [ -d "$state" ] && "$scripts/update-server" stop "$state" >/dev/null
   done
-  if [ -f "$WINEPREFIX/.tess-ready" ]; then remove_policy; fi
+  if [ -f "$WINEPREFIX/.tess-ready" ]; then
+    # A wineserver started without the display would fail every later window.
+    tess_wine_ensure_display
+    remove_policy
+  fi
   exit 0
 fi
 
