@@ -23,17 +23,17 @@ test: build build/CTestTestfile.cmake
 	@status=0; ctest --test-dir build -j $(JOBS) --output-on-failure --timeout 900 || status=$$?; \
 	  scripts/wine-stop build/windows; exit $$status
 
+# The main job end to end (scripts/demo); scripts/demo-chain shows one page
+# visit on its own.
 demo: build-native build-windows
 	@bash scripts/demo
-	@echo
-	@bash scripts/demo-chain build/windows
 
 bench: setup build-windows
 	@test -f build/native-bench/CMakeCache.txt || cmake --preset native-bench >/dev/null
 	cmake --build --preset native-bench -j $(JOBS)
-	@bash scripts/bench
+	@TESS_BENCH_SKIP_PUBLISH=1 bash scripts/bench
 	@echo
-	@bash scripts/bench-engine build/windows
+	@bash scripts/bench-engine build/windows build/native-bench/bin/nqpack
 
 clean:
 	-@scripts/wine-stop build/windows

@@ -10,12 +10,19 @@
 //     bare URLDownloadToFileA loop over the same packages (goal: within 1.3x).
 // Prints one line per benchmark with both times and the ratio. Not a test:
 // `make bench` runs it (scripts/bench-engine); nothing here fails on time.
+//
+// The server is the harness's own, or a web server of the caller's choice:
+// with TESS_BENCH_SERVER_URL (its base URL) and TESS_BENCH_SERVER_ROOT (the
+// folder it serves, as a Windows path) the files are written into that folder
+// and fetched from that URL, which the trusted-server policy then names.
 #include <gtest/gtest.h>
 #include <urlmon.h>
 #include <wininet.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -87,11 +94,37 @@ void Report(const char* name, double engine, double baseline, double goal) {
   std::fflush(stdout);
 }
 
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// Writes `bytes` to `root` + `requestPath` ("/PACK/a.ui" -> "<root>\PACK\a.ui").
+void WriteServedFile(const std::string& root, const std::string& requestPath, const std::string& bytes) {
+  std::string path = root;
+  for (char c : requestPath) {
+    if (c == '/') {
+      CreateDirectoryA(path.c_str(), nullptr);
+      path += '\\';
+    } else {
+      path += c;
+    }
+  }
+  ASSERT_TRUE(tess_test::WriteFileBytes(path, bytes)) << path;
+}
+
 class UpdateBench : public ::testing::Test {
  protected:
   void SetUp() override {
-    info_.Reset({{"UrlEngine", server_.engineUrl().c_str()}, {"DownMsg", "FALSE"}});
+    if (!externalUrl_.empty()) {
+      ASSERT_FALSE(externalRoot_.empty()) << "TESS_BENCH_SERVER_URL needs TESS_BENCH_SERVER_ROOT";
+      externalPolicy_.reset(new engine_test::TrustedServerPolicy({externalUrl_}, {}));
+    }
+    info_.Reset({{"UrlEngine", (url() + "/engine").c_str()}, {"DownMsg", "FALSE"}});
   }
+  // The base URL the benchmark fetches from.
+  std::string url() const { return externalUrl_.empty() ? server_.url() : externalUrl_; }
+
   // Publishes `files` (target name -> bytes) as "/PACK/<name>.ui", each served
   // as often as asked.
   void Publish(const std::vector<std::pair<std::string, std::string>>& files) {
@@ -103,12 +136,20 @@ class UpdateBench : public ::testing::Test {
       packages_.push_back("/PACK/" + package);
     }
     server_.tree().SetManifest(manifest);
+    if (!externalUrl_.empty()) {
+      WriteServedFile(externalRoot_, "/PACK/tsman.ui", server_.tree().Bytes("/PACK/tsman.ui"));
+      for (const std::string& path : packages_) WriteServedFile(externalRoot_, path, server_.tree().Bytes(path));
+      return;
+    }
     server_.tree().Expect(server_.http(), "/PACK/tsman.ui", tess_http::HttpServer::Times::kAnyNumber);
     for (const std::string& path : packages_)
       server_.tree().Expect(server_.http(), path, tess_http::HttpServer::Times::kAnyNumber);
   }
 
+  const std::string externalUrl_ = Environment("TESS_BENCH_SERVER_URL");
+  const std::string externalRoot_ = Environment("TESS_BENCH_SERVER_ROOT");
   update_test::UpdateServer server_;
+  std::unique_ptr<engine_test::TrustedServerPolicy> externalPolicy_;
   engine_test::UninstallEntryCleanup uninstall_;
   engine_test::InfoRecord info_;
   std::vector<std::string> packages_;
@@ -119,7 +160,7 @@ TEST_F(UpdateBench, NoOpUpdateOfAThousandCurrentFiles) {
   for (int i = 0; i < 1000; ++i) files.emplace_back("f" + std::to_string(i) + ".dat", RandomBytes(512, i));
   Publish(files);
   BenchInstall install;
-  ASSERT_EQ(1, update_test::RunDownload(server_.url(), install.dir.path()).result) << "first install";
+  ASSERT_EQ(1, update_test::RunDownload(url(), install.dir.path()).result) << "first install";
 
   // Baseline: the manifest fetched once, and the CRC of every installed file.
   tess::ScopedLibrary packer(LoadLibraryA("nqbundle.dll"));
@@ -129,14 +170,14 @@ TEST_F(UpdateBench, NoOpUpdateOfAThousandCurrentFiles) {
   double engine = 1e9, baseline = 1e9;
   for (int round = 0; round < 3; ++round) {
     auto start = Clock::now();
-    const std::string url = server_.url() + "/PACK/tsman.ui";
-    DeleteUrlCacheEntryA(url.c_str());
-    ASSERT_EQ(S_OK, URLDownloadToFileA(nullptr, url.c_str(), install.dir.Join("manifest.ui").c_str(), 0, nullptr));
+    const std::string manifestUrl = url() + "/PACK/tsman.ui";
+    DeleteUrlCacheEntryA(manifestUrl.c_str());
+    ASSERT_EQ(S_OK, URLDownloadToFileA(nullptr, manifestUrl.c_str(), install.dir.Join("manifest.ui").c_str(), 0, nullptr));
     for (const auto& f : files) crc(install.dir.Join(f.first).c_str());
     baseline = std::min(baseline, Seconds(start));
 
     double seconds = 0;
-    ASSERT_EQ(1, TimedDownload(server_.url(), install.dir.path(), &seconds));
+    ASSERT_EQ(1, TimedDownload(url(), install.dir.path(), &seconds));
     engine = std::min(engine, seconds);
     ASSERT_EQ("FALSE", UpdateValue()) << "every file was current";
   }
@@ -200,15 +241,15 @@ TEST_F(UpdateBench, FirstInstallOf200SmallPackagesAndOneLarge) {
     BenchInstall bare;
     auto start = Clock::now();
     for (const std::string& path : packages_) {
-      const std::string url = server_.url() + path;
-      DeleteUrlCacheEntryA(url.c_str());  // Wine's cache keeps every transfer otherwise
-      ASSERT_EQ(S_OK, URLDownloadToFileA(nullptr, url.c_str(), bare.dir.Join(path.substr(6)).c_str(), 0, nullptr));
+      const std::string packageUrl = url() + path;
+      DeleteUrlCacheEntryA(packageUrl.c_str());  // Wine's cache keeps every transfer otherwise
+      ASSERT_EQ(S_OK, URLDownloadToFileA(nullptr, packageUrl.c_str(), bare.dir.Join(path.substr(6)).c_str(), 0, nullptr));
     }
     baseline = std::min(baseline, Seconds(start));
 
     BenchInstall install;
     double seconds = 0;
-    ASSERT_EQ(1, TimedDownload(server_.url(), install.dir.path(), &seconds));
+    ASSERT_EQ(1, TimedDownload(url(), install.dir.path(), &seconds));
     engine = std::min(engine, seconds);
     ASSERT_EQ("TRUE", UpdateValue());
   }

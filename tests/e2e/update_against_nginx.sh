@@ -1,0 +1,366 @@
+#!/usr/bin/env bash
+# The engine against a real web server, end to end: a suite published with
+# nqpack, served by nginx (scripts/update-server), installed and updated by
+# TsfetchV.dll in the Windows build's Wine prefix (watched_engine_run.exe),
+# judged by the installed files, the registry and nginx's access log.
+#
+#   update_against_nginx.sh SCENARIO BUILD_DIR NQPACK WORK_DIR
+#
+# SCENARIO:
+#   updates         first install, an update that finds everything current,
+#                   an update after one file changed
+#   server-stopped  nginx stopped in the middle of an update (after the
+#                   manifest, and after the first package): the warning, the
+#                   "Update" value, no installed file damaged; the next update
+#                   completes
+#   copy-down       a copy-down update leaves "$" files and tspend.cfg, and
+#                   Tspend.exe puts them in place
+#   cleanup         stops every server of WORK_DIR and removes the policy this
+#                   script writes (the ctest cleanup fixture runs it, so a
+#                   killed test leaves nothing behind)
+# NQPACK is the native nqpack; when it is not built, nqpack.exe of BUILD_DIR
+# publishes under Wine (both write the same bytes).
+# Exit codes: 0 passed, 1 failed, 77 skipped (ctest SKIP_RETURN_CODE).
+set -euo pipefail
+scenario=${1:?usage: update_against_nginx.sh SCENARIO BUILD_DIR NQPACK WORK_DIR}
+build=$(realpath "${2:?}")
+nqpack=${3:?}
+work=$(realpath -m "${4:?}")
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/../.." && pwd)
+scripts=$root/scripts
+bin=$build/bin
+
+# Whether the Info record asks for the engine files too ("Process"); the
+# engine's configuration requests then precede the manifest.
+PROCESS=FALSE
+
+policy='HKLM\SOFTWARE\Policies\ZOKRA\Tessarin Suite VT'
+suite_key='HKCU\Software\AppDataLow\Software\ZOKRA\Tessarin Suite VT'
+
+source "$scripts/wine-env"
+tess_wine_env "$build"
+
+fail() { echo "FAIL ($scenario): $*" >&2; exit 1; }
+note() { echo "-- $*"; }
+
+remove_policy() {
+  wine reg delete "$policy\\UpdateServers" /f >/dev/null 2>&1 || true
+  wine reg delete "$policy" /v TransferStallSeconds /f >/dev/null 2>&1 || true
+}
+
+if [ "$scenario" = cleanup ]; then
+  for state in "$work"/*/nginx; do
+    [ -d "$state" ] && "$scripts/update-server" stop "$state" >/dev/null
+  done
+  if [ -f "$WINEPREFIX/.tess-ready" ]; then
+    # A wineserver started without the display would fail every later window.
+    tess_wine_ensure_display
+    remove_policy
+  fi
+  exit 0
+fi
+
+case $scenario in
+  updates | server-stopped) ;;
+  copy-down)
+    # The deferred installation is not built yet in this tree: the engine
+    # says so with a silent failure, and the case below would only fail.
+    if grep -q 'the deferred installation is not built yet' "$root/engine/installation.cpp"; then
+      echo "SKIPPED: copy-down needs the deferred installation, which engine/installation.cpp does not have yet"
+      exit 77
+    fi
+    ;;
+  *) fail "unknown scenario" ;;
+esac
+
+tess_wine_ensure_prefix
+tess_wine_ensure_display
+
+dir=$work/$scenario
+state=$dir/nginx
+suite=$dir/suite
+published=$dir/server
+install_win="C:\\tess-e2e\\$scenario"
+install_dir=$WINEPREFIX/drive_c/tess-e2e/$scenario
+rm -rf "$dir" "$install_dir"
+mkdir -p "$dir" "$suite" "$install_dir"
+
+finish() {
+  "$scripts/update-server" stop "$state" >/dev/null 2>&1 || true
+  remove_policy
+  wine reg delete "$suite_key" /f >/dev/null 2>&1 || true
+}
+trap finish EXIT
+
+publish() { # TIME
+  if [ -x "$nqpack" ]; then
+    "$nqpack" publish "$suite" "$published" --time "$1" >/dev/null
+  else
+    # Wine sees the Linux folders through drive Z:.
+    (cd "$dir" && "$scripts/wine-run" "$bin/nqpack.exe" publish suite server --time "$1" >/dev/null)
+  fi
+}
+
+# A file of pseudo-random bytes: large enough that its transfer takes a while.
+random_file() { # PATH MEBIBYTES SEED
+  python3 -c 'import random, sys; open(sys.argv[1], "wb").write(random.Random(int(sys.argv[3])).randbytes(int(sys.argv[2]) << 20))' "$@"
+}
+
+write_suite() {
+  cat >"$suite/publish.cfg" <<'EOF'
+[PUBLISH]
+EngineVersion = 1.0.0.1
+[FILE]
+first.txt   | first.ui   | 1 | 0        | -
+big.dat     | big.ui     | 1 | 0        | -
+english.txt | lang_en.ui | 1 | Language | English
+korean.txt  | lang_ko.ui | 1 | Language | Korean
+last.ini    | last.ui    | 1 | 0        | -
+[ENGINE]
+tsengine.dat | tsengine.ui | ENGINE
+EOF
+  printf 'first, version 1\r\n' >"$suite/first.txt"
+  random_file "$suite/big.dat" 32 1
+  printf '[STATUS]\r\nTITLE=Tessarin Suite\r\n' >"$suite/english.txt"
+  printf '[STATUS]\r\nTITLE=Tessarin Suite (ko)\r\n' >"$suite/korean.txt"
+  printf '[LAST]\r\nVersion=1\r\n' >"$suite/last.ini"
+  printf 'engine rules 1\r\n' >"$suite/tsengine.dat"
+}
+
+# Where each selected file of the suite lands on the client.
+installed_path() { # TARGET
+  case $1 in
+    english.txt) echo "$install_dir/tsmsg.txt" ;;
+    *) echo "$install_dir/$1" ;;
+  esac
+}
+selected_targets=(first.txt big.dat english.txt last.ini)
+
+# The client's settings as the control records them, and the administrator's
+# policy that trusts the server.
+configure_client() { # URL
+  local reg=$dir/client.reg
+  # regedit files spell the roots out.
+  local info="HKEY_CURRENT_USER${suite_key#HKCU}\\Info" machine="HKEY_LOCAL_MACHINE${policy#HKLM}"
+  {
+    echo 'REGEDIT4'
+    echo
+    echo "[$info]"
+    echo "\"URL\"=\"$1\""
+    echo "\"UrlEngine\"=\"$1\""
+    echo '"DownMsg"="TRUE"'
+    echo "\"Process\"=\"$PROCESS\""
+    echo '"UpdateType"="0"'
+    echo
+    echo "[$machine\\UpdateServers]"
+    echo "\"1\"=\"$1\""
+    echo
+    echo "[$machine]"
+    echo '"TransferStallSeconds"=dword:00000002'
+  } >"$reg"
+  wine reg delete "$suite_key" /f >/dev/null 2>&1 || true
+  wine regedit /S "$(winepath -w "$reg" 2>/dev/null)"
+}
+
+update_value() {
+  wine reg query "$suite_key\\Info" /v Update 2>/dev/null | tr -d '\r' | sed -n 's/^ *Update *REG_SZ *//p'
+}
+
+log_mark=0
+mark_log() { log_mark=$(wc -l <"$state/logs/access.log"); }
+# The requests since the mark, "URI STATUS" per line, sorted.
+requests_since_mark() {
+  sleep 0.2  # nginx logs a request once its response is complete
+  tail -n +$((log_mark + 1)) "$state/logs/access.log" | awk '{ print $2, $3 }' | sort
+}
+
+config_requests() {
+  if [ "$PROCESS" = TRUE ]; then printf '/CONFIG/tsprod.ui 200\n/engine.ui 200\n'; fi
+  printf '/PACK/tsman.ui 200\n'
+}
+
+expect_requests() { # WHAT EXPECTED-LINES
+  local got
+  got=$(requests_since_mark)
+  [ "$got" = "$(sort <<<"$2")" ] || fail "$1: the server was asked for
+$got
+instead of
+$(sort <<<"$2")"
+}
+
+RUN_OUTPUT=
+run_engine() { # ENTRY SHOWPROGRESS -> RUN_OUTPUT, RUN_RESULT
+  wine reg delete "$suite_key\\Info" /v Update /f >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX"/drive_c/users/*/AppData/Local/Microsoft/Windows/INetCache/* 2>/dev/null || true
+  RUN_OUTPUT=$(cd "$bin" && wine "$bin/watched_engine_run.exe" "$1" "$url" "$install_win" "$2" 2>&1 | tr -d '\r') ||
+    fail "watched_engine_run could not call $1: $RUN_OUTPUT"
+  RUN_RESULT=$(sed -n 's/^result //p' <<<"$RUN_OUTPUT")
+}
+
+expect_run() { # WHAT RESULT UPDATE
+  [ "$RUN_RESULT" = "$2" ] || fail "$1: the engine returned $RUN_RESULT, not $2
+$RUN_OUTPUT"
+  local update
+  update=$(update_value)
+  [ "$update" = "$3" ] || fail "$1: \"Update\" is \"$update\", not \"$3\""
+}
+
+# Every selected file installed equals the suite's, nothing unselected is
+# there, and no temporary file or work folder is left.
+expect_installed_suite() { # WHAT
+  local target
+  for target in "${selected_targets[@]}"; do
+    cmp -s "$(installed_path "$target")" "$suite/$target" || fail "$1: $target is not the published file"
+  done
+  [ ! -e "$install_dir/korean.txt" ] || fail "$1: the Korean language file was installed"
+  expect_clean_folder "$1"
+}
+
+expect_clean_folder() { # WHAT
+  local listing
+  listing=$(ls -A "$install_dir" | sort | tr '\n' ' ')
+  [ "$listing" = "big.dat first.txt last.ini tsmsg.txt " ] ||
+    fail "$1: the install folder holds $listing"
+}
+
+start_server() { # [PORT]
+  url=$("$scripts/update-server" start "$state" "$published" "$@")
+}
+
+write_suite
+publish 2024-01-15T10:30
+start_server
+configure_client "$url"
+note "serving $published at $url"
+
+scenario_updates() {
+  note "first install, with the progress window"
+  mark_log
+  run_engine NqHTTPDownload 1
+  expect_run "first install" 1 TRUE
+  expect_installed_suite "first install"
+  expect_requests "first install" "$(config_requests
+    printf '/PACK/%s 200\n' first.ui big.ui lang_en.ui last.ui)"
+  grep -qx 'box: File downloading is complete.' <<<"$RUN_OUTPUT" ||
+    fail "first install: no completion box
+$RUN_OUTPUT"
+
+  note "everything current"
+  mark_log
+  run_engine NqHTTPDownload 0
+  expect_run "no-op update" 1 FALSE
+  expect_installed_suite "no-op update"
+  expect_requests "no-op update" "$(config_requests)"
+
+  note "one file changed"
+  printf '[LAST]\r\nVersion=2\r\n' >"$suite/last.ini"
+  publish 2024-02-01T09:00
+  mark_log
+  run_engine NqHTTPDownload 0
+  expect_run "one file changed" 1 TRUE
+  expect_installed_suite "one file changed"
+  expect_requests "one file changed" "$(config_requests; echo '/PACK/last.ui 200')"
+}
+
+# nginx is stopped as soon as the access log shows URI served since the mark; the next
+# package is a large one, so the stop lands before or during its transfer.
+stop_server_after() { # URI
+  local i
+  for i in $(seq 3000); do
+    if tail -n +$((log_mark + 1)) "$state/logs/access.log" 2>/dev/null | grep -q "^GET $1 200 "; then
+      "$scripts/update-server" stop "$state" >/dev/null
+      return 0
+    fi
+    sleep 0.01
+  done
+  return 1
+}
+
+scenario_server_stopped() {
+  note "first install"
+  run_engine NqHTTPDownload 0
+  expect_run "first install" 1 TRUE
+  expect_installed_suite "first install"
+
+  local port=${url##*:} round=0 stop_after changed placed_update
+  # Each row: the request after which nginx stops, the files the publisher
+  # changes, "Update" after the interrupted run ("TRUE" once a file was
+  # placed before the stop), and the packages the next run still fetches.
+  while read -r stop_after changed placed_update refetched; do
+    round=$((round + 1))
+    note "stopped after $stop_after (changed: $changed)"
+    local target before=$dir/before-$round
+    mkdir -p "$before"
+    for target in "${selected_targets[@]}"; do cp "$(installed_path "$target")" "$before/$target"; done
+    for target in ${changed//,/ }; do
+      case $target in
+        big.dat) random_file "$suite/big.dat" 32 $((round + 10)) ;;
+        *) printf 'changed in round %s\r\n' "$round" >>"$suite/$target" ;;
+      esac
+    done
+    publish "2024-03-0${round}T09:00"
+    mark_log
+    stop_server_after "$stop_after" &
+    local stopper=$!
+    run_engine NqHTTPDownload 0
+    wait "$stopper" || fail "round $round: $stop_after was never served"
+    expect_run "stopped after $stop_after" 0 "$placed_update"
+    grep -qx 'box: Can not download the file from the web server. Please try again later.' <<<"$RUN_OUTPUT" ||
+      fail "stopped after $stop_after: no download warning
+$RUN_OUTPUT"
+    grep -q "^line: \[QTESS\] FetchUrl failed: $url/PACK/big.ui " <<<"$RUN_OUTPUT" ||
+      fail "stopped after $stop_after: no failed fetch of big.ui in the debug lines
+$RUN_OUTPUT"
+    # Each installed file is whole: the old one, or (placed before the stop)
+    # the new one; never a mix, never a temporary file beside it.
+    for target in "${selected_targets[@]}"; do
+      local now
+      now=$(installed_path "$target")
+      cmp -s "$now" "$before/$target" || cmp -s "$now" "$suite/$target" ||
+        fail "stopped after $stop_after: $target is damaged"
+    done
+    cmp -s "$install_dir/big.dat" "$before/big.dat" || fail "stopped after $stop_after: big.dat was replaced"
+    expect_clean_folder "stopped after $stop_after"
+
+    note "the server is back: the next update completes"
+    start_server "$port"
+    mark_log
+    run_engine NqHTTPDownload 0
+    expect_run "after the stop at $stop_after" 1 TRUE
+    expect_installed_suite "after the stop at $stop_after"
+    expect_requests "after the stop at $stop_after" "$(config_requests; printf '/PACK/%s 200\n' ${refetched//,/ })"
+  done <<'ROWS'
+/PACK/tsman.ui big.dat,last.ini       FALSE big.ui,last.ui
+/PACK/first.ui first.txt,big.dat,last.ini TRUE  big.ui,last.ui
+ROWS
+}
+
+scenario_copy_down() {
+  note "first install"
+  run_engine NqHTTPDownload 0
+  expect_run "first install" 1 TRUE
+  note "one file changed, copy-down"
+  printf '[LAST]\r\nVersion=2\r\n' >"$suite/last.ini"
+  publish 2024-02-01T09:00
+  mark_log
+  run_engine NqHTTPCopyDown 0
+  expect_run "copy-down" 1 TRUE
+  expect_requests "copy-down" "$(config_requests; echo '/PACK/last.ui 200')"
+  [ -f "$install_dir/\$last.ini" ] || fail "copy-down: no \$last.ini beside last.ini"
+  cmp -s "$install_dir/\$last.ini" "$suite/last.ini" || fail "copy-down: \$last.ini is not the published file"
+  [ -f "$install_dir/tspend.cfg" ] || fail "copy-down: no tspend.cfg"
+  local moved
+  moved=$(cd "$bin" && wine "$bin/Tspend.exe" "$install_win" 2>&1 | tr -d '\r') ||
+    fail "Tspend.exe failed:
+$moved"
+  cmp -s "$install_dir/last.ini" "$suite/last.ini" || fail "copy-down: Tspend.exe did not put last.ini in place"
+  [ ! -e "$install_dir/\$last.ini" ] || fail "copy-down: \$last.ini is still there"
+}
+
+case $scenario in
+  updates) scenario_updates ;;
+  server-stopped) scenario_server_stopped ;;
+  copy-down) scenario_copy_down ;;
+esac
+echo "PASS ($scenario)"
