@@ -279,6 +279,14 @@ int RemoveWorkDirectory(const std::string& workDir) {
   return 1;
 }
 
+void CreateFolderWithParents(const std::string& path) {
+  if (!tess::IsAbsoluteWindowsPath(path) || HasWildCards(path) || FileExists(path)) return;
+  const size_t slash = path.find_last_of('\\');
+  // "X:\" and "\\server\share" are never made here.
+  if (slash != std::string::npos && slash > 2) CreateFolderWithParents(path.substr(0, slash));
+  CreateDirectoryA(path.c_str(), nullptr);
+}
+
 int FileExists(const std::string& path) {
   if (path.empty() || HasWildCards(path)) return 0;
   // For a path without wild cards this answers as a search for exactly that

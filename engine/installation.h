@@ -66,6 +66,10 @@ StepResult InstallDeferred(CDownEngineApp& app, CDownloadDlg* dialog, int showPr
 // Always returns 1.
 int RemoveWorkDirectory(const std::string& workDir);
 
+// Makes the folder `path` (a full path) and every missing folder above it.
+// Folders that exist are fine; failures are left to the caller's next step.
+void CreateFolderWithParents(const std::string& path);
+
 // Non-zero when a file or folder of exactly this path exists. A path with wild
 // cards ("*", "?") names no single file and gives 0.
 int FileExists(const std::string& path);

@@ -89,6 +89,9 @@ StepResult PrepareUpdate(CDownEngineApp& app, const std::string& engineUrl, cons
   // folder happens to be.
   if (!tess::IsAbsoluteWindowsPath(installDir))
     return StepResult::Failure(kInitiateErrorMessage, "the install directory is not a full path");
+  // A first install may come before anything made the install folder: it is
+  // made here, with any missing folder above it.
+  CreateFolderWithParents(installDir);
   const std::string workDir = installDir + "\\update";
   CreateDirectoryA(workDir.c_str(), nullptr);
   DeleteFileA((workDir + "\\" + kManifestFile).c_str());

@@ -267,3 +267,17 @@ TEST_F(UpdateInstallTest, ProcessFetchesTheEngineDescriptorAndTheProductConfigur
 }
 
 }  // namespace
+
+TEST_F(UpdateInstallTest, AFirstInstallMakesTheMissingInstallFolderAndTheFoldersAboveIt) {
+  info_.Reset({{"UrlEngine", server_.engineUrl().c_str()}, {"DownMsg", "TRUE"}});
+  Publish("first.ui", "first.exe", "first program", "1", "-", "0");
+  server_.tree().SetManifest(manifest_);
+  server_.tree().ExpectAll(server_.http());
+  const std::string folder = Install("ZOKRA\\Tessarin Suite VT");
+
+  const DownloadRun run = update_test::RunDownload(server_.url(), folder);
+  EXPECT_EQ(1, run.result) << Lines(run);
+  EXPECT_EQ("TRUE", run.update);
+  EXPECT_EQ(Crc32Text("first program"), InstalledCrc(folder + "\\first.exe"));
+  EXPECT_EQ((std::vector<std::string>{"first.exe"}), tess_test::FolderNames(folder));
+}

@@ -20,7 +20,7 @@
 #                   killed test leaves nothing behind)
 # NQPACK is the native nqpack; when it is not built, nqpack.exe of BUILD_DIR
 # publishes under Wine (both write the same bytes).
-# Exit codes: 0 passed, 1 failed, 77 skipped (ctest SKIP_RETURN_CODE).
+# Exit codes: 0 passed, 1 failed.
 set -euo pipefail
 scenario=${1:?usage: update_against_nginx.sh SCENARIO BUILD_DIR NQPACK WORK_DIR}
 build=$(realpath "${2:?}")
@@ -62,15 +62,7 @@ if [ "$scenario" = cleanup ]; then
 fi
 
 case $scenario in
-  updates | server-stopped) ;;
-  copy-down)
-    # The deferred installation is not built yet in this tree: the engine
-    # says so with a silent failure, and the case below would only fail.
-    if grep -q 'the deferred installation is not built yet' "$root/engine/installation.cpp"; then
-      echo "SKIPPED: copy-down needs the deferred installation, which engine/installation.cpp does not have yet"
-      exit 77
-    fi
-    ;;
+  updates | server-stopped | copy-down) ;;
   *) fail "unknown scenario" ;;
 esac
 
