@@ -1,11 +1,9 @@
 // Update benchmarks under Wine, each beside a baseline measured in the same
 // run over the same files on the same loopback server:
-//   - a no-op update of 1,000 small current files, against one manifest fetch
-//     plus NqMakeCRC32 over the same files (goal: within 1.5x);
-//   - NqIsExistUpdate on the same kind of installation with current engine
-//     files, against the fetches of the engine descriptor, the product
-//     configuration and the manifest plus NqMakeCRC32 over every installed
-//     file (goal: within 1.5x);
+//   - a no-op update (engine files included) and NqIsExistUpdate, each over
+//     1,000 small current files and 8 current engine files, against the
+//     fetches of the engine descriptor, the product configuration and the
+//     manifest plus NqMakeCRC32 over every installed file (goal: within 1.5x);
 //   - a first install of 200 packages of 64 KiB and one of 200 MiB, against a
 //     bare URLDownloadToFileA loop over the same packages (goal: within 1.3x).
 // Prints one line per benchmark with both times and the ratio. Not a test:
@@ -146,6 +144,57 @@ class UpdateBench : public ::testing::Test {
       server_.tree().Expect(server_.http(), path, tess_http::HttpServer::Times::kAnyNumber);
   }
 
+  // Publishes `engineTree` (its descriptor, product configuration and the
+  // first `files` engine packages) beside the suite, and lets the session
+  // update engine files (Info "Process").
+  void PublishEngineFiles(const update_test::EngineTree& engineTree, size_t files) {
+    engineTree.Publish(server_.tree());
+    std::vector<std::string> paths = {update_test::EngineTree::DescriptorPath(), engineTree.ProductPath()};
+    for (size_t i = 0; i < files; ++i) paths.push_back(engineTree.PackagePath(i));
+    for (const std::string& path : paths) {
+      if (externalUrl_.empty())
+        server_.tree().Expect(server_.http(), path, tess_http::HttpServer::Times::kAnyNumber);
+      else
+        WriteServedFile(externalRoot_, path, server_.tree().Bytes(path));
+    }
+    const std::string base = url();
+    const std::string engineUrl = base + "/engine";
+    info_.Reset({{"UrlEngine", engineUrl.c_str()}, {"URL", base.c_str()}, {"Process", "TRUE"}, {"DownMsg", "FALSE"}});
+  }
+
+  // 1,000 small files named "<prefix>N.dat" and 8 engine files, published and
+  // installed current in `install`. Fills `files` and `engineFiles`.
+  void InstallCurrentSuite(const std::string& prefix, const BenchInstall& install,
+                           std::vector<std::pair<std::string, std::string>>* files,
+                           std::vector<std::string>* engineFiles, update_test::EngineTree* engineTree) {
+    for (int i = 0; i < 1000; ++i) files->emplace_back(prefix + std::to_string(i) + ".dat", RandomBytes(512, i));
+    Publish(*files);
+    for (int i = 0; i < 8; ++i) {
+      const std::string name = "engine" + std::to_string(i) + ".dll";
+      engineTree->Add("engine" + std::to_string(i) + ".ui", name, RandomBytes(4096, 1000 + i));
+      engineFiles->push_back(name);
+    }
+    engineTree->Version("1.0");
+    PublishEngineFiles(*engineTree, engineFiles->size());
+    ASSERT_EQ(1, update_test::RunDownload(url(), install.dir.path()).result) << "first install";
+  }
+
+  // The baseline of the no-op update and the availability query: the engine
+  // descriptor, the product configuration and the manifest fetched once, and
+  // the CRC of every installed file.
+  double BaselineSeconds(const BenchInstall& install, const tess_test::TempDir& fetched,
+                         const update_test::EngineTree& engineTree,
+                         const std::vector<std::pair<std::string, std::string>>& files,
+                         const std::vector<std::string>& engineFiles, NqMakeCRC32Proc crc) {
+    const auto start = Clock::now();
+    EXPECT_EQ(S_OK, BareFetch(url(), update_test::EngineTree::DescriptorPath(), fetched.Join("engine.ui")));
+    EXPECT_EQ(S_OK, BareFetch(url(), engineTree.ProductPath(), fetched.Join("tsprod.ui")));
+    EXPECT_EQ(S_OK, BareFetch(url(), "/PACK/tsman.ui", fetched.Join("tsman.ui")));
+    for (const std::string& name : engineFiles) crc(install.dir.Join(name).c_str());
+    for (const auto& f : files) crc(install.dir.Join(f.first).c_str());
+    return Seconds(start);
+  }
+
   const std::string externalUrl_ = Environment("TESS_BENCH_SERVER_URL");
   const std::string externalRoot_ = Environment("TESS_BENCH_SERVER_ROOT");
   update_test::UpdateServer server_;
@@ -157,25 +206,19 @@ class UpdateBench : public ::testing::Test {
 
 TEST_F(UpdateBench, NoOpUpdateOfAThousandCurrentFiles) {
   std::vector<std::pair<std::string, std::string>> files;
-  for (int i = 0; i < 1000; ++i) files.emplace_back("f" + std::to_string(i) + ".dat", RandomBytes(512, i));
-  Publish(files);
+  std::vector<std::string> engineFiles;
+  update_test::EngineTree engineTree;
   BenchInstall install;
-  ASSERT_EQ(1, update_test::RunDownload(url(), install.dir.path()).result) << "first install";
+  InstallCurrentSuite("f", install, &files, &engineFiles, &engineTree);
 
-  // Baseline: the manifest fetched once, and the CRC of every installed file.
   tess::ScopedLibrary packer(LoadLibraryA("nqbundle.dll"));
   ASSERT_TRUE(packer);
   const auto crc = tess::ProcAddress<NqMakeCRC32Proc>(packer.get(), "NqMakeCRC32");
   ASSERT_TRUE(crc);
+  tess_test::TempDir fetched("noop-bench");
   double engine = 1e9, baseline = 1e9;
   for (int round = 0; round < 3; ++round) {
-    auto start = Clock::now();
-    const std::string manifestUrl = url() + "/PACK/tsman.ui";
-    DeleteUrlCacheEntryA(manifestUrl.c_str());
-    ASSERT_EQ(S_OK, URLDownloadToFileA(nullptr, manifestUrl.c_str(), install.dir.Join("manifest.ui").c_str(), 0, nullptr));
-    for (const auto& f : files) crc(install.dir.Join(f.first).c_str());
-    baseline = std::min(baseline, Seconds(start));
-
+    baseline = std::min(baseline, BaselineSeconds(install, fetched, engineTree, files, engineFiles, crc));
     double seconds = 0;
     ASSERT_EQ(1, TimedDownload(url(), install.dir.path(), &seconds));
     engine = std::min(engine, seconds);
@@ -186,29 +229,11 @@ TEST_F(UpdateBench, NoOpUpdateOfAThousandCurrentFiles) {
 
 TEST_F(UpdateBench, AvailabilityQueryOverAThousandCurrentFiles) {
   std::vector<std::pair<std::string, std::string>> files;
-  for (int i = 0; i < 1000; ++i) files.emplace_back("q" + std::to_string(i) + ".dat", RandomBytes(512, i));
-  Publish(files);
-  BenchInstall install;
-  ASSERT_EQ(1, update_test::RunDownload(server_.url(), install.dir.path()).result) << "first install";
-  // A few engine files, installed and current.
-  update_test::EngineTree engineTree;
   std::vector<std::string> engineFiles;
-  for (int i = 0; i < 8; ++i) {
-    const std::string name = "engine" + std::to_string(i) + ".dll";
-    const std::string bytes = RandomBytes(4096, 1000 + i);
-    engineTree.Add("engine" + std::to_string(i) + ".ui", name, bytes);
-    ASSERT_TRUE(tess_test::WriteFileBytes(install.dir.Join(name), bytes));
-    engineFiles.push_back(name);
-  }
-  engineTree.Version("1.0");
-  engineTree.Publish(server_.tree());
-  for (const std::string& path : {update_test::EngineTree::DescriptorPath(), engineTree.ProductPath()})
-    server_.tree().Expect(server_.http(), path, tess_http::HttpServer::Times::kAnyNumber);
-  const std::string url = server_.url();
-  const std::string engineUrl = server_.engineUrl();
-  info_.Reset({{"UrlEngine", engineUrl.c_str()}, {"URL", url.c_str()}, {"DownMsg", "FALSE"}});
+  update_test::EngineTree engineTree;
+  BenchInstall install;
+  InstallCurrentSuite("q", install, &files, &engineFiles, &engineTree);
 
-  // Baseline: the three configuration fetches, and the CRC of every installed file.
   tess::ScopedLibrary packer(LoadLibraryA("nqbundle.dll"));
   ASSERT_TRUE(packer);
   const auto crc = tess::ProcAddress<NqMakeCRC32Proc>(packer.get(), "NqMakeCRC32");
@@ -216,14 +241,7 @@ TEST_F(UpdateBench, AvailabilityQueryOverAThousandCurrentFiles) {
   tess_test::TempDir fetched("exist-bench");
   double engine = 1e9, baseline = 1e9;
   for (int round = 0; round < 3; ++round) {
-    auto start = Clock::now();
-    ASSERT_EQ(S_OK, BareFetch(url, update_test::EngineTree::DescriptorPath(), fetched.Join("engine.ui")));
-    ASSERT_EQ(S_OK, BareFetch(url, engineTree.ProductPath(), fetched.Join("tsprod.ui")));
-    ASSERT_EQ(S_OK, BareFetch(url, "/PACK/tsman.ui", fetched.Join("tsman.ui")));
-    for (const std::string& name : engineFiles) crc(install.dir.Join(name).c_str());
-    for (const auto& f : files) crc(install.dir.Join(f.first).c_str());
-    baseline = std::min(baseline, Seconds(start));
-
+    baseline = std::min(baseline, BaselineSeconds(install, fetched, engineTree, files, engineFiles, crc));
     double seconds = 0;
     ASSERT_EQ(0, TimedExistCheck(install.dir.path(), &seconds)) << "every file is current";
     engine = std::min(engine, seconds);

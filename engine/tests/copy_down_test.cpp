@@ -178,14 +178,7 @@ TspendRun RunTspend(std::vector<std::string> args) {
   EXPECT_TRUE(result.started) << result.error;
   EXPECT_FALSE(result.timed_out);
   run.exitCode = result.exit_code;
-  for (size_t pos = 0; pos < result.output.size();) {
-    size_t end = result.output.find('\n', pos);
-    if (end == std::string::npos) end = result.output.size();
-    std::string line = result.output.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    run.lines.push_back(line);
-    pos = end + 1;
-  }
+  run.lines = result.OutputLines();
   return run;
 }
 

@@ -49,12 +49,14 @@ class EngineUpdateTest : public ::testing::Test {
     if (process) values.push_back({"Process", "TRUE"});
     info_.Reset(values);
   }
-  // A manifest with one product file, installed and current.
-  void PublishCurrentManifest() {
+  // A manifest with one product file, installed and current in `installDir`
+  // (the fixture's install folder when empty).
+  void PublishCurrentManifest(const std::string& installDir = "") {
     tess_test::ManifestBuilder manifest;
     manifest.Add("a.ui", "a.exe", "alpha", "1", "-", "0");
     server_.tree().SetManifest(manifest);
-    ASSERT_TRUE(tess_test::WriteFileBytes(Install("a.exe"), "alpha"));
+    const std::string installed = installDir.empty() ? Install("a.exe") : installDir + "\\a.exe";
+    ASSERT_TRUE(tess_test::WriteFileBytes(installed, "alpha"));
   }
 
   update_test::StallLimit stall_{2};
@@ -82,10 +84,7 @@ TEST_F(EngineUpdateTest, ReplacesWhatDiffersRecordsTheVersionAndFetchesNothingCu
     server_.http().Clear();
     tess_test::TempDir install("engine-replace");
     UseEngineFiles();
-    tess_test::ManifestBuilder manifest;
-    manifest.Add("a.ui", "a.exe", "alpha", "1", "-", "0");
-    server_.tree().SetManifest(manifest);
-    ASSERT_TRUE(tess_test::WriteFileBytes(install.Join("a.exe"), "alpha"));
+    PublishCurrentManifest(install.path());
 
     EngineTree engine;
     if (c.version) engine.Version(c.version);
@@ -318,10 +317,7 @@ TEST_F(EngineUpdateTest, AFileInUseIsStagedWithAPendingMove) {
     server_.http().Clear();
     tess_test::TempDir install("engine-locked");
     UseEngineFiles();
-    tess_test::ManifestBuilder manifest;
-    manifest.Add("a.ui", "a.exe", "alpha", "1", "-", "0");
-    server_.tree().SetManifest(manifest);
-    ASSERT_TRUE(tess_test::WriteFileBytes(install.Join("a.exe"), "alpha"));
+    PublishCurrentManifest(install.path());
     EngineTree engine;
     engine.Version("6").Add("busy.ui", "busy.dll", "new busy").Add("free.ui", "free.dll", "new free");
     engine.Publish(server_.tree());

@@ -222,4 +222,17 @@ std::string ExecutableDir() {
   return slash == std::string::npos ? "." : dir.substr(0, slash);
 }
 
+std::vector<std::string> RunResult::OutputLines() const {
+  std::vector<std::string> lines;
+  for (std::size_t pos = 0; pos < output.size();) {
+    std::size_t end = output.find('\n', pos);
+    if (end == std::string::npos) end = output.size();
+    std::string line = output.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    pos = end + 1;
+  }
+  return lines;
+}
+
 }  // namespace tess_test

@@ -91,6 +91,9 @@ struct RunResult {
   DWORD exit_code = 0;
   std::string output;      // when options.capture_output
   std::string error;       // why it did not start
+
+  // The captured output cut into lines at "\n", each without its "\r".
+  std::vector<std::string> OutputLines() const;
 };
 
 // Starts, waits up to timeout_ms, kills on timeout.

@@ -51,15 +51,7 @@ TspendRun RunTspend(const std::vector<std::string>& args, const std::string& pro
   EXPECT_TRUE(result.started) << result.error;
   EXPECT_FALSE(result.timed_out);
   run.exit_code = result.exit_code;
-  std::size_t pos = 0;
-  while (pos < result.output.size()) {
-    std::size_t end = result.output.find('\n', pos);
-    if (end == std::string::npos) end = result.output.size();
-    std::string line = result.output.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    run.lines.push_back(line);
-    pos = end + 1;
-  }
+  run.lines = result.OutputLines();
   return run;
 }
 
