@@ -1,8 +1,9 @@
 // Putting a file in its place without ever leaving a half-written one: the
 // new file is written beside its destination under a temporary name and then
-// replaces the destination in one MoveFileExA. Until that move, the old file
-// is untouched; when anything fails, the temporary file is removed and the
-// old file stays whole.
+// replaces the destination in one MoveFileExA (for a replacing placement the
+// package library's NqUnpackUI does both, once the whole package has been read
+// and checked). Until that move, the old file is untouched; when anything
+// fails, the temporary file is removed and the old file stays whole.
 #pragma once
 #include <string>
 

@@ -96,6 +96,9 @@ StepResult PlannedFileInstaller::Install(size_t i, bool* placed) {
     tess::DebugLine(location.placedPath);
   }
   if (placement == Placement::kPlaced) *placed = true;
+  // The package is done with: removing it now is far cheaper under Wine than
+  // leaving it to the removal of the whole work folder.
+  DeleteFileA(fetched.c_str());
 
   const std::string skinFolder = SkinFolderName(target);
   if (placement == Placement::kPlaced && !skinFolder.empty()) {
@@ -217,6 +220,8 @@ StepResult InstallImmediately(CDownEngineApp& app, const std::string& url, const
     tess::DebugLine("nqbundle.dll loading error.");
     return StepResult::Failure(kInitiateErrorMessage, "the package library cannot be loaded");
   }
+  // The window, made by the first file, shows the overall percentage.
+  app.EnableShowPercent();
   PlannedFileInstaller installer(app, url, workDir, showProgress);
   bool placed = false;
   for (size_t i = 0; i < app.plan().size(); ++i) {

@@ -4,11 +4,8 @@
 #include <wininet.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <mutex>
-#include <thread>
 
 #include "launch_key.h"  // the administrator policy key
 #include "scoped_handle.h"
@@ -175,76 +172,96 @@ class TransferCallback : public IBindStatusCallback, public IHttpNegotiate {
   ULONG lastMaximum_ = 0;
 };
 
-// Watches one transfer from a thread of its own and aborts it once it has
-// been silent for the limit. Stops with its object.
+// Watches one transfer and aborts it once it has been silent for the limit.
+// The checks run on a timer of the process's thread pool, not on a thread of
+// its own: starting and ending a thread per transfer cost more than a small
+// file's whole download under Wine. Stops with its object; no check runs
+// after the destructor has returned.
 class StallWatchdog {
  public:
   StallWatchdog(TransferCallback& callback, DWORD limitSeconds)
-      : callback_(callback),
-        limitMs_(static_cast<ULONGLONG>(limitSeconds) * 1000),
-        finished_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
-        thread_([this] { Run(); }) {}
+      : callback_(callback), limitMs_(static_cast<ULONGLONG>(limitSeconds) * 1000) {
+    timer_ = CreateThreadpoolTimer(&StallWatchdog::Tick, this, nullptr);
+    if (!timer_) return;
+    ULARGE_INTEGER due;
+    due.QuadPart = static_cast<ULONGLONG>(-static_cast<LONGLONG>(kCheckEveryMs) * 10000);  // relative, 100 ns
+    FILETIME dueTime;
+    dueTime.dwLowDateTime = due.LowPart;
+    dueTime.dwHighDateTime = due.HighPart;
+    SetThreadpoolTimer(timer_, &dueTime, kCheckEveryMs, 0);
+  }
   ~StallWatchdog() {
+    if (!timer_) return;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
     }
-    wake_.notify_all();
-    // An abort may still be under way on the watchdog's thread, and the
-    // download service can finish it by a message to this thread's
-    // apartment: keep this thread's messages flowing until the watchdog is
-    // done, or both would wait for each other.
-    if (finished_) WaitPumpingMessages(finished_.get());
-    thread_.join();
+    SetThreadpoolTimer(timer_, nullptr, 0, 0);
+    // An abort may still be under way on a pool thread, and the download
+    // service can finish it by a message to this thread's apartment: keep
+    // this thread's messages flowing until it is done, or both would wait
+    // for each other. No check starts once stopping_ is set.
+    bool quit = false;
+    WPARAM quitCode = 0;
+    while (checking_.load()) {
+      if (quit)
+        Sleep(kCheckEveryMs);
+      else
+        quit = PumpMessagesFor(kCheckEveryMs, &quitCode);
+    }
+    if (quit) PostQuitMessage(static_cast<int>(quitCode));
+    WaitForThreadpoolTimerCallbacks(timer_, TRUE);
+    CloseThreadpoolTimer(timer_);
   }
   StallWatchdog(const StallWatchdog&) = delete;
   StallWatchdog& operator=(const StallWatchdog&) = delete;
 
+  // False when the timer could not be made: the transfer is then not started,
+  // since nothing would end it should the server fall silent.
+  bool armed() const { return timer_ != nullptr; }
+
  private:
-  void Run() {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      while (!stopping_) {
-        wake_.wait_for(lock, std::chrono::milliseconds(100));
-        if (stopping_) break;
-        lock.unlock();  // the abort must not hold the stop request back
-        callback_.AbortIfSilent(limitMs_);
-        lock.lock();
-      }
-    }
-    if (finished_) SetEvent(finished_.get());
+  static constexpr DWORD kCheckEveryMs = 100;
+
+  static VOID CALLBACK Tick(PTP_CALLBACK_INSTANCE, PVOID context, PTP_TIMER) {
+    static_cast<StallWatchdog*>(context)->Check();
   }
 
-  static void WaitPumpingMessages(HANDLE event) {
-    bool quit = false;
-    WPARAM quitCode = 0;
-    while (MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
-      MSG message;
-      while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-          // Not ours to end: given back to the thread's own loop afterwards.
-          quit = true;
-          quitCode = message.wParam;
-          break;
-        }
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
+  // The pool may start a tick while the previous one still runs (an abort
+  // can take longer than the period): one check at a time, the other skips.
+  void Check() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopping_ || checking_) return;
+      checking_ = true;
+    }
+    callback_.AbortIfSilent(limitMs_);
+    checking_ = false;
+  }
+
+  // Waits up to `ms` for messages and runs those waiting. A quit message is
+  // not ours to end: true with its code, to be given back to the thread's
+  // own loop once the abort is over.
+  static bool PumpMessagesFor(DWORD ms, WPARAM* quitCode) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, ms, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        *quitCode = message.wParam;
+        return true;
       }
-      if (quit) break;
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
     }
-    if (quit) {
-      WaitForSingleObject(event, INFINITE);
-      PostQuitMessage(static_cast<int>(quitCode));
-    }
+    return false;
   }
 
   TransferCallback& callback_;
   const ULONGLONG limitMs_;
   std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stopping_ = false;
-  tess::ScopedHandle finished_;  // set when Run has returned
-  std::thread thread_;  // last: starts once the members above exist
+  bool stopping_ = false;              // guarded by mutex_
+  std::atomic<bool> checking_{false};  // set under mutex_: a check is under way
+  PTP_TIMER timer_ = nullptr;
 };
 
 }  // namespace
@@ -283,6 +300,11 @@ TransferResult DownloadToFile(const std::string& url, const std::string& path, b
   TransferResult result;
   {
     StallWatchdog watchdog(callback, TransferStallSeconds());
+    if (!watchdog.armed()) {
+      // Nothing would end the transfer should the server fall silent.
+      result.fileBytes = FileSize(path);
+      return result;  // kFailed, E_FAIL: nothing was asked of the server
+    }
     result.hr = URLDownloadToFileA(nullptr, url.c_str(), path.c_str(), 0, &callback);
   }
 

@@ -3,13 +3,21 @@
 // (every destination type, the five fixed names, a skin archive, the updater,
 // a "USB" entry), current files are never fetched, and a second run finds
 // nothing to do. Asserts the installed tree by CRC-32, the debug lines, the
-// "Update" value and the requests the server saw.
+// "Update" value and the requests the server saw. With the progress window:
+// the window while the packages are fetched, naming each file, and the
+// completion box that closes by itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
+#include "debug_capture.h"
 #include "debug_line_reader.h"
 #include "fixtures.h"
+#include "suite_registry.h"
 #include "update_test_support.h"
 
 namespace {
@@ -234,6 +242,143 @@ TEST_F(UpdateInstallTest, DuplicateLinesAreFetchedOnce) {
         "[QTESS] skipped manifest line \"a2.ui=a.exe," + crc + ",1,-,0,0,5\": installed file already planned"}) {
     EXPECT_NE(run.lines.end(), std::find(run.lines.begin(), run.lines.end(), want)) << want << "\n" << Lines(run);
   }
+}
+
+// What another thread saw of the progress window while NqHTTPDownload ran on
+// the test's thread: it reads texts without sending the window a message, so
+// it never waits for the engine's thread.
+class ProgressWindowObserver {
+ public:
+  ProgressWindowObserver() : thread_([this] { Run(); }) {}
+  ~ProgressWindowObserver() { Stop(); }
+  void Stop() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+  HWND window() const { return window_; }
+  std::string windowClass() const { return windowClass_; }
+  std::string barClass() const { return barClass_; }
+  // The file-name texts in the order shown, each change once.
+  std::vector<std::string> fileNames() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return fileNames_;
+  }
+  // The overall percentage texts seen while `fileName` was shown.
+  std::vector<std::string> percentagesWhile(const std::string& fileName) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> seen;
+    for (const auto& shown : percentages_)
+      if (shown.first == fileName) seen.push_back(shown.second);
+    return seen;
+  }
+
+ private:
+  void Run() {
+    tess_test::DialogQuery query;
+    query.caption = "[ZOKRA] update service";
+    query.process_id = GetCurrentProcessId();
+    while (!done_) {
+      const HWND window = tess_test::FindDialog(query);
+      if (window) {
+        if (!window_) {
+          window_ = window;
+          windowClass_ = tess_test::WindowClass(window);
+          barClass_ = tess_test::WindowClass(GetDlgItem(window, 9000));
+        }
+        const std::string name = tess_test::WindowText(GetDlgItem(window, 9003));
+        const std::string percent = tess_test::WindowText(GetDlgItem(window, 20006));
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (fileNames_.empty() || fileNames_.back() != name) fileNames_.push_back(name);
+        percentages_.emplace_back(name, percent);
+      }
+      Sleep(5);
+    }
+  }
+
+  std::atomic<bool> done_{false};
+  // Written by the observing thread, read once Stop has joined it.
+  HWND window_ = nullptr;
+  std::string windowClass_;
+  std::string barClass_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> fileNames_;
+  std::vector<std::pair<std::string, std::string>> percentages_;  // (file name, percentage) per look
+  std::thread thread_;  // last: starts once the members above exist
+};
+
+TEST_F(UpdateInstallTest, WithTheProgressWindowEachFileIsNamedAndTheCompletionBoxClosesItself) {
+  info_.Reset({{"UrlEngine", server_.engineUrl().c_str()}, {"DownMsg", "TRUE"}});
+  // The last package comes slowly (about two seconds), so its name is on
+  // screen long enough to be read.
+  std::string slowBytes(6000, '\0');
+  for (size_t i = 0; i < slowBytes.size(); ++i) slowBytes[i] = static_cast<char>('a' + (i * 7 + i / 13) % 26);
+  Publish("first.ui", "first.exe", "first file", "1", "-", "0");
+  Publish("second.ui", "second.dll", "second file", "1", "-", "0");
+  Publish("slow.ui", "slow.dat", slowBytes, "1", "-", "0");
+  server_.tree().SetManifest(manifest_);
+  for (const char* path : {"/PACK/tsman.ui", "/PACK/first.ui", "/PACK/second.ui"})
+    server_.tree().Expect(server_.http(), path);
+  server_.http().Expect("/PACK/slow.ui",
+                        tess_http::Response::Ok(server_.tree().Bytes("/PACK/slow.ui")).Slow(300, 100));
+
+  tess_test::DebugCapture capture;
+  engine_test::EngineLibrary engine;
+  ASSERT_TRUE(engine.loaded());
+  capture.Clear();  // the lines of the load are not the call's
+  RegDeleteKeyValueA(HKEY_CURRENT_USER, tess::kInfoKey, "Update");
+  tess_test::DialogQuery boxes = engine_test::OwnBoxes();
+  boxes.caption = "Tessarin Suite";  // not the progress window
+  tess_test::DialogWatcher watcher(tess_test::DialogAnswer::Leave(), boxes);
+  ProgressWindowObserver observer;
+  EXPECT_EQ(1, engine.Download(server_.url().c_str(), install_.path().c_str(), 1));
+  observer.Stop();
+  const std::vector<std::string> lines = capture.Lines();
+
+  // The window of template 9000 was up while the packages came, and is gone.
+  ASSERT_TRUE(observer.window() != nullptr) << "no progress window was seen";
+  EXPECT_EQ("#32770", observer.windowClass());
+  EXPECT_EQ("msctls_progress32", observer.barClass());
+  EXPECT_FALSE(IsWindow(observer.window())) << "the window is destroyed at the end of the run";
+  // Each name shown is a planned target (or the text before the first one), in
+  // plan order, and the slow file's name was on screen.
+  const std::vector<std::string> shown = observer.fileNames();
+  const std::vector<std::string> order = {"Finding Update files.", "first.exe", "second.dll", "slow.dat"};
+  auto next = order.begin();
+  for (const std::string& name : shown) {
+    next = std::find(next, order.end(), name);
+    EXPECT_NE(order.end(), next) << "\"" << name << "\" shown out of plan order: " << tess_test::JoinLines(shown);
+    if (next == order.end()) break;
+  }
+  EXPECT_NE(shown.end(), std::find(shown.begin(), shown.end(), "slow.dat")) << tess_test::JoinLines(shown);
+  // Two of three files were done while the last one came: the overall
+  // percentage shows it.
+  for (const std::string& percent : observer.percentagesWhile("slow.dat")) {
+    const int value = std::atoi(percent.c_str());
+    EXPECT_TRUE(value >= 1 && value <= 100) << "percentage \"" << percent << "\" while slow.dat came";
+  }
+
+  EXPECT_EQ(Crc32Text("first file"), InstalledCrc(Install("first.exe")));
+  EXPECT_EQ(Crc32Text("second file"), InstalledCrc(Install("second.dll")));
+  EXPECT_EQ(Crc32Text(slowBytes), InstalledCrc(Install("slow.dat")));
+  EXPECT_EQ((std::vector<std::string>{"first.exe", "second.dll", "slow.dat"}), tess_test::FolderNames(install_.path()));
+  EXPECT_EQ("TRUE", update_test::UpdateValue());
+  server_.http().VerifyRequests();
+  const std::string sys = engine_test::SystemDir();
+  EXPECT_EQ((std::vector<std::string>{install_.path(), "[QTESS] confirm(TRUE)", "theApp.m_sType is empty",
+                                      sys + "\\nqbundle.dll", "theApp.m_sType is empty", sys + "\\nqbundle.dll",
+                                      Install("first.exe"), Install("second.dll"), Install("slow.dat")}),
+            lines)
+      << tess_test::JoinLines(lines);
+
+  // Then the completion box, which closed itself.
+  ASSERT_TRUE(watcher.WaitForClosed(1, 5000)) << tess_test::DescribeSeen(watcher.Seen());
+  const auto seen = watcher.Seen();
+  ASSERT_EQ(1u, seen.size()) << tess_test::DescribeSeen(seen);
+  EXPECT_EQ("File downloading is complete.", seen[0].text);
+  EXPECT_EQ((std::vector<std::string>{"OK"}), seen[0].buttons);
+  EXPECT_EQ("", seen[0].answered) << "nobody pressed it";
+  EXPECT_GE(seen[0].OpenMs(), 800u) << "the box closes itself after 1000 ms";
 }
 
 StepResult EngineFilesCurrent(CDownEngineApp&, const std::string&, const std::string&, int) {
