@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -195,6 +196,29 @@ class UpdateBench : public ::testing::Test {
     return Seconds(start);
   }
 
+  // Installs a current suite (InstallCurrentSuite) and reports `measure`
+  // (seconds of one engine call over the installation) beside BaselineSeconds,
+  // the best of three rounds each.
+  void CompareWithConfigurationFetches(const std::string& prefix, const char* name,
+                                       const std::function<double(const BenchInstall&)>& measure) {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> engineFiles;
+    update_test::EngineTree engineTree;
+    BenchInstall install;
+    InstallCurrentSuite(prefix, install, &files, &engineFiles, &engineTree);
+    tess::ScopedLibrary packer(LoadLibraryA("nqbundle.dll"));
+    ASSERT_TRUE(packer);
+    const auto crc = tess::ProcAddress<NqMakeCRC32Proc>(packer.get(), "NqMakeCRC32");
+    ASSERT_TRUE(crc);
+    tess_test::TempDir fetched(prefix + "-bench");
+    double engine = 1e9, baseline = 1e9;
+    for (int round = 0; round < 3; ++round) {
+      baseline = std::min(baseline, BaselineSeconds(install, fetched, engineTree, files, engineFiles, crc));
+      engine = std::min(engine, measure(install));
+    }
+    Report(name, engine, baseline, 1.5);
+  }
+
   const std::string externalUrl_ = Environment("TESS_BENCH_SERVER_URL");
   const std::string externalRoot_ = Environment("TESS_BENCH_SERVER_ROOT");
   update_test::UpdateServer server_;
@@ -205,48 +229,20 @@ class UpdateBench : public ::testing::Test {
 };
 
 TEST_F(UpdateBench, NoOpUpdateOfAThousandCurrentFiles) {
-  std::vector<std::pair<std::string, std::string>> files;
-  std::vector<std::string> engineFiles;
-  update_test::EngineTree engineTree;
-  BenchInstall install;
-  InstallCurrentSuite("f", install, &files, &engineFiles, &engineTree);
-
-  tess::ScopedLibrary packer(LoadLibraryA("nqbundle.dll"));
-  ASSERT_TRUE(packer);
-  const auto crc = tess::ProcAddress<NqMakeCRC32Proc>(packer.get(), "NqMakeCRC32");
-  ASSERT_TRUE(crc);
-  tess_test::TempDir fetched("noop-bench");
-  double engine = 1e9, baseline = 1e9;
-  for (int round = 0; round < 3; ++round) {
-    baseline = std::min(baseline, BaselineSeconds(install, fetched, engineTree, files, engineFiles, crc));
+  CompareWithConfigurationFetches("f", "no-op update, 1,000 current files", [this](const BenchInstall& install) {
     double seconds = 0;
-    ASSERT_EQ(1, TimedDownload(url(), install.dir.path(), &seconds));
-    engine = std::min(engine, seconds);
-    ASSERT_EQ("FALSE", UpdateValue()) << "every file was current";
-  }
-  Report("no-op update, 1,000 current files", engine, baseline, 1.5);
+    EXPECT_EQ(1, TimedDownload(url(), install.dir.path(), &seconds));
+    EXPECT_EQ("FALSE", UpdateValue()) << "every file was current";
+    return seconds;
+  });
 }
 
 TEST_F(UpdateBench, AvailabilityQueryOverAThousandCurrentFiles) {
-  std::vector<std::pair<std::string, std::string>> files;
-  std::vector<std::string> engineFiles;
-  update_test::EngineTree engineTree;
-  BenchInstall install;
-  InstallCurrentSuite("q", install, &files, &engineFiles, &engineTree);
-
-  tess::ScopedLibrary packer(LoadLibraryA("nqbundle.dll"));
-  ASSERT_TRUE(packer);
-  const auto crc = tess::ProcAddress<NqMakeCRC32Proc>(packer.get(), "NqMakeCRC32");
-  ASSERT_TRUE(crc);
-  tess_test::TempDir fetched("exist-bench");
-  double engine = 1e9, baseline = 1e9;
-  for (int round = 0; round < 3; ++round) {
-    baseline = std::min(baseline, BaselineSeconds(install, fetched, engineTree, files, engineFiles, crc));
+  CompareWithConfigurationFetches("q", "NqIsExistUpdate, 1,000 current files", [](const BenchInstall& install) {
     double seconds = 0;
-    ASSERT_EQ(0, TimedExistCheck(install.dir.path(), &seconds)) << "every file is current";
-    engine = std::min(engine, seconds);
-  }
-  Report("NqIsExistUpdate, 1,000 current files", engine, baseline, 1.5);
+    EXPECT_EQ(0, TimedExistCheck(install.dir.path(), &seconds)) << "every file is current";
+    return seconds;
+  });
 }
 
 TEST_F(UpdateBench, FirstInstallOf200SmallPackagesAndOneLarge) {
