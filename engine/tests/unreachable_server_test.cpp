@@ -1,7 +1,7 @@
-// The steps that are not built yet fail closed: each reports its failure with
-// the message it would give, and the session ends the call as its failure
-// table says (result 0, the warning, no "Update" after a failed engine
-// update). Runs the real steps through the tests' build.
+// The session when no server answers: copy-down goes on past its failed
+// pre-check to the main step, which finds no manifest, and ends without a box
+// (copy-down shows none) and without a placed file; the availability query
+// answers 0. Runs the real steps through the tests' build.
 #include <gtest/gtest.h>
 
 #include "debug_capture.h"
@@ -38,15 +38,15 @@ StepResult DownloadedNothing(CDownEngineApp&, const std::string&, const std::str
   return StepResult::Success();
 }
 
-class UnbuiltStepsTest : public ::testing::Test {
+class UnreachableServerTest : public ::testing::Test {
  protected:
   engine_test::TrustedServerPolicy policy_{{kSourceUrl}, {kEngineUrl}};
   engine_test::UninstallEntryCleanup uninstall_;
   InfoRecord info_;
-  tess_test::TempDir install_{"unbuilt"};
+  tess_test::TempDir install_{"unreachable"};
 };
 
-TEST_F(UnbuiltStepsTest, EachStepFailsWithItsMessage) {
+TEST_F(UnreachableServerTest, CopyDownEndsAtTheMainStepWithoutAManifest) {
   enum class Call { kDownload, kCopyDown };
   const struct {
     const char* row;
@@ -90,7 +90,7 @@ TEST_F(UnbuiltStepsTest, EachStepFailsWithItsMessage) {
   }
 }
 
-TEST_F(UnbuiltStepsTest, AvailabilityQueryFindsNothing) {
+TEST_F(UnreachableServerTest, AvailabilityQueryAnswersNothing) {
   info_.Reset({{"UrlEngine", kEngineUrl}, {"URL", kSourceUrl}});
   engine_test::EngineLibrary engine;
   ASSERT_TRUE(engine.loaded());
