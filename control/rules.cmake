@@ -11,8 +11,8 @@ add_library(control_rules STATIC
   ${CMAKE_CURRENT_LIST_DIR}/uninstall_rule.cpp
 )
 target_include_directories(control_rules PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-# The page check parses addresses with the engine's URL parser (url_trust.h).
-target_link_libraries(control_rules PUBLIC suite_rules tsfetch_logic)
+# The page check parses addresses with the suite's URL parser (url_trust.h).
+target_link_libraries(control_rules PUBLIC suite_formats)
 
 if(TESS_BUILD_TESTS)
   set(_control_rules_tests ${CMAKE_CURRENT_LIST_DIR}/tests)

@@ -4,15 +4,14 @@
 
 #include "ansi_text.h"
 #include "debug_output.h"
-#include "installation.h"
+#include "file_system.h"
 #include "language.h"
 #include "registry_text.h"
-#include "session_steps.h"
 #include "suite_registry.h"
 #include "timed_message_box.h"
 #include "trusted_servers.h"
 
-CDownEngineApp theApp;
+namespace tess::engine {
 
 namespace {
 
@@ -20,6 +19,12 @@ constexpr StepResult kUntrustedSource =
     StepResult::Failure(kNotAuthenticatedMessage, "the source or engine URL is not under a trusted server");
 constexpr StepResult kNoManifest =
     StepResult::Failure(kInitiateErrorMessage, "no tsman.cfg in the work directory at the main step");
+
+std::string WindowsDirectory() {
+  char windowsDir[600] = {};
+  const UINT length = GetWindowsDirectoryA(windowsDir, sizeof(windowsDir));
+  return length > 0 && length < sizeof(windowsDir) ? windowsDir : "";
+}
 
 }  // namespace
 
@@ -33,10 +38,9 @@ bool CDownEngineApp::InitInstance() {
   // here loads a library (the language query borrows KERNEL32's handle).
   m_bUserStopped = 0;
   m_bContinue = 1;
-  m_nDoneSize = 0;
   m_bCopyDown = 0;
-  m_plan = DownloadPlan();
-  m_hPacker.release();  // none is loaded at this point; forget it without freeing
+  m_plan = UpdatePlan();
+  m_packer.Forget();  // none is loaded at this point
 
   tess::ScopedRegKey info;
   const bool opened = RegOpenKeyExA(HKEY_CURRENT_USER, tess::kInfoKey, 0, KEY_READ, info.receive()) == ERROR_SUCCESS;
@@ -55,12 +59,32 @@ bool CDownEngineApp::InitInstance() {
   char systemDir[MAX_PATH] = {};
   GetSystemDirectoryA(systemDir, MAX_PATH);
   m_szSystemDir = systemDir;
+
+  CDownloadDlg::Setup window;
+  window.instance = instance();
+  window.custom = m_settings.m_sCustom;
+  window.languageFile = m_sLanFile;
+  window.onCancel = [this] { OnUserCancel(); };
+  ProgressReporter::Session session;
+  session.totalSize = [this] { return m_plan.totalSize(); };
+  session.continuing = [this] { return m_bContinue != 0; };
+  m_progress.reset(new ProgressReporter(std::move(window), std::move(session)));
   return tess::DllApplication::InitInstance();
 }
 
+StepContext CDownEngineApp::Context(int showProgress) {
+  InstallFolders folders;
+  folders.install = m_sLocalDir;
+  folders.windows = WindowsDirectory();
+  folders.system = m_szSystemDir;
+  m_sWorkDir = m_sLocalDir + "\\update";
+  LibraryPlaces places{m_settings.m_sType, m_szSystemDir, m_sLocalDir};
+  return StepContext{m_settings, instance(), folders,  m_sWorkDir,  m_bCopyDown != 0, showProgress,
+                     places,     m_packer,   m_plan,   *m_progress, m_pendingMoves};
+}
+
 int CDownEngineApp::HttpDownload(const std::string& url, const std::string& installDir, int showProgress) {
-  const SessionSteps& steps = ActiveSessionSteps();
-  steps.WriteUninstallEntry(*this);
+  m_steps.WriteUninstallEntry(m_settings, m_szSystemDir);
 
   m_sLocalDir = installDir;
   tess::DebugLine(installDir);
@@ -75,17 +99,18 @@ int CDownEngineApp::HttpDownload(const std::string& url, const std::string& inst
 
   // A failed pre-check or engine update (or a failure left from an earlier
   // call in this load) ends the call before "Update" is written.
-  Conclude(steps.PrepareUpdate(*this, m_settings.m_sUrlEngine, url, installDir, showProgress));
+  StepContext ctx = Context(showProgress);
+  Conclude(m_steps.PrepareUpdate(ctx, m_settings.m_sUrlEngine, url));
   if (!m_bContinue) {
     RemoveAgentOnFailure();
     return 0;
   }
   if (m_settings.m_bProcess) {
     tess::DebugLine("[QTESS] m_bProcess OK");
-    Conclude(steps.UpdateEngineFiles(*this, m_settings.m_sUrlEngine, installDir, showProgress));
+    Conclude(m_steps.UpdateEngineFiles(ctx, m_settings.m_sUrlEngine));
     if (!m_bContinue) {
       // A window object without a window (show flag 0) goes too: none outlives the call.
-      DestroyProgressDialog();
+      m_progress->Close();
       RemoveAgentOnFailure();
       return 0;
     }
@@ -99,8 +124,7 @@ int CDownEngineApp::HttpDownload(const std::string& url, const std::string& inst
 }
 
 int CDownEngineApp::HttpCopyDown(const std::string& url, const std::string& installDir, int showProgress) {
-  const SessionSteps& steps = ActiveSessionSteps();
-  m_nPending = 0;
+  m_pendingMoves.StartRun();
   m_bCopyDown = 1;
   m_sLocalDir = installDir;
   m_bInstalled = 0;
@@ -111,10 +135,11 @@ int CDownEngineApp::HttpCopyDown(const std::string& url, const std::string& inst
     return 0;
   }
 
-  Conclude(steps.PrepareUpdate(*this, m_settings.m_sUrlEngine, url, installDir, showProgress));
+  StepContext ctx = Context(showProgress);
+  Conclude(m_steps.PrepareUpdate(ctx, m_settings.m_sUrlEngine, url));
   if (m_settings.m_bProcess) {
     tess::DebugLine("[QTESS] m_bProcess OK");
-    Conclude(steps.UpdateEngineFiles(*this, m_settings.m_sUrlEngine, installDir, showProgress));
+    Conclude(m_steps.UpdateEngineFiles(ctx, m_settings.m_sUrlEngine));
   }
   // The main step runs whatever the earlier steps reported, so that what could
   // be fetched is still left for the pending moves; but an earlier failure
@@ -126,31 +151,30 @@ int CDownEngineApp::HttpCopyDown(const std::string& url, const std::string& inst
 }
 
 int CDownEngineApp::IsExistUpdate(const std::string& installDir) {
-  const SessionSteps& steps = ActiveSessionSteps();
   m_sLocalDir = installDir;
+  StepContext ctx = Context(0);
   // The recorded server URLs come from the page that embeds the control: only
   // trusted servers are asked.
-  if (IsTrustedEngineUrl(m_settings.m_sUrlEngine) && steps.IsEngineUpdateAvailable(*this)) return 1;
-  if (IsTrustedSourceUrl(m_settings.m_sURL) && steps.FetchManifestForCheck(*this)) return 1;
+  if (IsTrustedEngineUrl(m_settings.m_sUrlEngine) && m_steps.IsEngineUpdateAvailable(ctx)) return 1;
+  if (IsTrustedSourceUrl(m_settings.m_sURL) && m_steps.FetchManifestForCheck(ctx)) return 1;
   return 0;
 }
 
 int CDownEngineApp::RunUpdate(const std::string& url, int showProgress) {
-  const SessionSteps& steps = ActiveSessionSteps();
-  m_sWorkDir = m_sLocalDir + "\\update";
+  StepContext ctx = Context(showProgress);
   int result = 0;
   if (!FileExists(m_sWorkDir + "\\tsman.cfg")) {
     Conclude(kNoManifest);
   } else if (m_bCopyDown) {
     // Both the downloads and the deferred installation must succeed: a file
     // that was not fetched or not placed is a failed update.
-    if (Conclude(steps.DownloadPlanFiles(*this, url, m_sWorkDir, showProgress)))
-      result = Conclude(steps.InstallDeferred(*this, m_pProgressDlg.get(), showProgress)) ? 1 : 0;
+    if (Conclude(m_steps.DownloadPlanFiles(ctx, url)))
+      result = Conclude(m_steps.InstallDeferred(ctx)) ? 1 : 0;
   } else {
-    result = Conclude(steps.InstallImmediately(*this, url, m_sWorkDir, showProgress)) ? 1 : 0;
+    result = Conclude(m_steps.InstallImmediately(ctx, url)) ? 1 : 0;
   }
-  steps.RemoveWorkDirectory(m_sWorkDir);
-  DestroyProgressDialog();
+  m_steps.RemoveWorkDirectory(m_sWorkDir);
+  m_progress->Close();
   return result;
 }
 
@@ -180,13 +204,6 @@ void CDownEngineApp::RemoveAgentOnFailure() {
   DeleteFileA((m_sLocalDir + "\\Tswarden.exe").c_str());
 }
 
-CDownloadDlg& CDownEngineApp::ProgressDialog(int showWindow) {
-  if (!m_pProgressDlg) m_pProgressDlg.reset(new CDownloadDlg(showWindow, nullptr));
-  return *m_pProgressDlg;
-}
-
-void CDownEngineApp::DestroyProgressDialog() { m_pProgressDlg.reset(); }
-
 void CDownEngineApp::RecordUpdateResult() {
   // A key that cannot be opened or created is skipped: the result stands.
   tess::ScopedRegKey info;
@@ -202,3 +219,5 @@ void CDownEngineApp::ShowCompletionBox() {
   const std::string caption = LookUpMessage("STATUS", "TITLE", "Tessarin Suite", table, 256);
   TimedMessageBox(nullptr, text.c_str(), caption.c_str(), MB_OK, 1000);
 }
+
+}  // namespace tess::engine

@@ -3,19 +3,16 @@
 #include <windows.h>
 
 #include "debug_output.h"
-#include "down_engine_app.h"
 #include "fetched_package.h"
-#include "file_placement.h"
-#include "installation.h"
-#include "needs_update.h"
+#include "file_pipeline.h"
+#include "file_system.h"
 #include "path_rules.h"
-#include "pending_moves.h"
-#include "plugin_binding.h"
 #include "product_configuration.h"
-#include "progress_dialog.h"
 #include "registry_text.h"
 #include "scoped_handle.h"
 #include "suite_registry.h"
+
+namespace tess::engine {
 
 namespace {
 
@@ -24,18 +21,7 @@ constexpr char kEngineDescriptorFile[] = "engine.cfg";
 constexpr char kProductConfigurationFile[] = "tsprod.cfg";
 constexpr char kEngineVersionValue[] = "EngineVer";
 
-// The name of the product-configuration package in "engine.cfg".
-std::string ProductConfigurationName(const std::string& workDir) {
-  char name[260] = {};
-  GetPrivateProfileStringA("PRODUCT", "Tessarin Suite", "tsprod.ui", name, sizeof(name),
-                           (workDir + "\\" + kEngineDescriptorFile).c_str());
-  return name;
-}
-
-void RecordEngineVersion(const std::string& workDir) {
-  char version[260] = {};
-  GetPrivateProfileStringA("UPDATE", "Version", "N/A", version, sizeof(version),
-                           (workDir + "\\" + kEngineDescriptorFile).c_str());
+void RecordEngineVersion(const std::string& version) {
   // A key that cannot be opened leaves the old value; the update goes on.
   tess::ScopedRegKey key;
   if (RegCreateKeyExA(HKEY_CURRENT_USER, tess::kSuiteKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
@@ -71,98 +57,76 @@ class FetchedPackageFile {
   std::string path_;
 };
 
-class EngineFileReplacer {
- public:
-  EngineFileReplacer(CDownEngineApp& app, const std::string& engineUrl, const std::string& installDir,
-                     int showProgress)
-      : app_(app), engineUrl_(engineUrl), installDir_(installDir), workDir_(installDir + "\\update"),
-        showProgress_(showProgress) {}
-
-  // Replaces (or stages) the line's file when it differs; *placed is set
-  // when a file was put in the install folder.
-  StepResult Replace(const EngineLine& line, bool* placed);
-
- private:
-  // Unpacks `package` to "$<target>" beside `installed` and records the move.
-  StepResult Stage(const std::string& package, const std::string& installed, bool* placed);
-
-  CDownEngineApp& app_;
-  const std::string& engineUrl_;
-  const std::string& installDir_;
-  const std::string workDir_;
-  const int showProgress_;
-};
-
-StepResult EngineFileReplacer::Replace(const EngineLine& line, bool* placed) {
-  const std::string installed = InstalledEnginePath(installDir_, line);
-  if (!InstalledFileDiffers(installed, line.expectedCrc)) return StepResult::Success();
-
-  if (showProgress_) {
-    if (!app_.progressDialog()) app_.EnableShowPercent();
-    app_.ProgressDialog(showProgress_).SetFileName(line.targetName);
+// The step's result for a file that did not reach its place.
+StepResult Failed(const FileResult& placed) {
+  switch (placed.outcome) {
+    case FileOutcome::kNotAPackage:
+      tess::DebugLine("Error(engine file) : NqIsPackUI");
+      return StepResult::Failure(kInitiateErrorMessage, "a fetched engine file is not a package");
+    case FileOutcome::kWrongEntry:
+      tess::DebugLine("Error(engine file) : NqUnpackUI");
+      return StepResult::Failure(kInitiateErrorMessage, "an engine package's entry is not named as its target");
+    case FileOutcome::kUnpackFailed:
+      tess::DebugLine("Error(engine file) : NqUnpackUI");
+      return StepResult::Failure(kInitiateErrorMessage, "an engine package cannot be unpacked");
+    case FileOutcome::kMismatch:
+      tess::DebugLine("Error(engine file) : NqUnpackUI");
+      return StepResult::Failure(kInitiateErrorMessage, "an engine file's bytes are not its line's");
+    case FileOutcome::kMissing:
+      return StepResult::Failure(kCopyErrorMessage, "a fetched engine package is missing");
+    default:
+      return StepResult::Failure(kCopyErrorMessage, "an engine file could not be replaced");
   }
-  const FetchedPackageFile fetched(workDir_);
+}
+
+// Replaces (or stages) one planned engine file; *placed is set when a file
+// was put in the install folder.
+StepResult ReplaceEngineFile(StepContext& ctx, const std::string& engineUrl, const PlannedFile& file, bool* placed) {
+  if (ctx.showProgress) {
+    if (!ctx.progress.hasWindowObject()) ctx.progress.EnablePercent();
+    ctx.progress.EnsureWindow(ctx.showProgress);
+    ctx.progress.ShowFileName(file.targetName);
+  }
+  const FetchedPackageFile fetched(ctx.workDir);
   if (fetched.path().empty()) return StepResult::Failure(kCopyErrorMessage, "no file for an engine package");
-  if (!FetchUrl(app_, engineUrl_ + "/" + line.serverFolder + "/" + line.packageName, fetched.path(),
-                showProgress_)) {
-    tess::DebugLine("Error(engine file) : UrlDownload");
-    return StepResult::Failure(kDownloadErrorMessage, "an engine package could not be fetched");
-  }
-  if (!FileExists(fetched.path())) return StepResult::Failure(kCopyErrorMessage, "a fetched engine package is missing");
-  if (!g_packer.NqIsPackUI(fetched.path().c_str())) {
-    tess::DebugLine("Error(engine file) : NqIsPackUI");
-    return StepResult::Failure(kInitiateErrorMessage, "a fetched engine file is not a package");
-  }
-  // The entry must be the file the line names: anything else would be
-  // installed under a name its own package did not give it.
-  const char* stored = g_packer.NqUnpackUI_FileName(fetched.path().c_str());
-  if (!stored || line.targetName != stored) {
-    tess::DebugLine("Error(engine file) : NqUnpackUI");
-    return StepResult::Failure(kInitiateErrorMessage, "an engine package's entry is not named as its target");
+  switch (FetchPlannedPackage(ctx, file, engineUrl, fetched.path(), ctx.showProgress)) {
+    case FileOutcome::kPlaced:
+      break;
+    case FileOutcome::kMissing:
+      return StepResult::Failure(kCopyErrorMessage, "a fetched engine package is missing");
+    default:
+      tess::DebugLine("Error(engine file) : UrlDownload");
+      return StepResult::Failure(kDownloadErrorMessage, "an engine package could not be fetched");
   }
 
-  if (app_.copyDown()) return Stage(fetched.path(), installed, placed);
+  const auto stage = [&]() {
+    const FileResult staged = InstallFromPackage(ctx, file, fetched.path(), file.stagedPath, true);
+    if (!staged.ok()) {
+      if (staged.outcome == FileOutcome::kPlaceFailed)
+        return StepResult::Failure(kCopyErrorMessage, "an engine file could not be staged");
+      return Failed(staged);
+    }
+    *placed = true;
+    if (!ctx.pendingMoves.Record(ctx.folders.install, file.installedPath, file.stagedPath))
+      return StepResult::Failure(kCopyErrorMessage, "the pending move of an engine file could not be recorded");
+    return StepResult::Success();
+  };
+  if (ctx.copyDown) return stage();
 
-  const DWORD attributes = GetFileAttributesA(installed.c_str());
+  const DWORD attributes = GetFileAttributesA(file.installedPath.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
     return StepResult::Failure(kCopyErrorMessage, "an engine file's place is a folder");
-  // Read-only or hidden copies can be replaced.
-  SetFileAttributesA(installed.c_str(), FILE_ATTRIBUTE_NORMAL);
-  const Placement placement = PlaceFromPackage(fetched.path(), installed, true);
-  const DWORD error = GetLastError();
-  if (placement == Placement::kPlaced) {
+  const FileResult replaced = InstallFromPackage(ctx, file, fetched.path(), file.installedPath, true);
+  if (replaced.ok()) {
     *placed = true;
     return StepResult::Success();
   }
-  if (placement == Placement::kUnpackFailed) {
-    tess::DebugLine("Error(engine file) : NqUnpackUI");
-    return StepResult::Failure(kInitiateErrorMessage, "an engine package cannot be unpacked");
-  }
   // A running or locked engine file cannot be replaced now: it is left for
   // the pending-move program, as copy-down mode leaves every file.
-  if (!IsInUseError(error)) return StepResult::Failure(kCopyErrorMessage, "an engine file could not be replaced");
-  const StepResult staged = Stage(fetched.path(), installed, placed);
-  if (staged.ok) tess::DebugLine("[QTESS] engine file in use, staged: " + StagedPath(installed));
+  if (replaced.outcome != FileOutcome::kPlaceFailed || !IsInUseError(replaced.error)) return Failed(replaced);
+  const StepResult staged = stage();
+  if (staged.ok) tess::DebugLine("[QTESS] engine file in use, staged: " + file.stagedPath);
   return staged;
-}
-
-StepResult EngineFileReplacer::Stage(const std::string& package, const std::string& installed, bool* placed) {
-  const std::string staged = StagedPath(installed);
-  SetFileAttributesA(staged.c_str(), FILE_ATTRIBUTE_NORMAL);
-  switch (PlaceFromPackage(package, staged, true)) {
-    case Placement::kPlaced:
-      break;
-    case Placement::kUnpackFailed:
-      tess::DebugLine("Error(engine file) : NqUnpackUI");
-      return StepResult::Failure(kInitiateErrorMessage, "an engine package cannot be unpacked");
-    case Placement::kKept:
-    case Placement::kFailed:
-      return StepResult::Failure(kCopyErrorMessage, "an engine file could not be staged");
-  }
-  *placed = true;
-  if (!RecordPendingMove(app_, installed, staged))
-    return StepResult::Failure(kCopyErrorMessage, "the pending move of an engine file could not be recorded");
-  return StepResult::Success();
 }
 
 // Writes the debug line of a failed configuration fetch of the availability
@@ -179,67 +143,61 @@ bool FetchedForCheck(FetchedPackage fetched, const char* package) {
 }
 
 // The availability query's answer with the package library loaded.
-int AnyEngineFileDiffers(const std::string& engineUrl, const std::string& installDir, const std::string& workDir) {
-  if (!FetchedForCheck(FetchPackageEntry(engineUrl + "/" + kEngineDescriptorPackage, workDir,
-                                         kEngineDescriptorPackage, kEngineDescriptorFile, false, nullptr),
+int CheckEngineFiles(StepContext& ctx) {
+  const std::string& engineUrl = ctx.settings.m_sUrlEngine;
+  if (!FetchedForCheck(FetchConfigurationPackage(ctx, engineUrl + "/" + kEngineDescriptorPackage,
+                                                 kEngineDescriptorPackage, kEngineDescriptorFile, false),
                        kEngineDescriptorPackage))
     return 0;
-  const std::string name = ProductConfigurationName(workDir);
+  const std::string name = ReadEngineDescriptor(ctx.workDir).productConfiguration;
   // The name comes from a server and names a file in the work folder.
-  if (!tess::IsPlainFileName(name) || !FetchedForCheck(FetchPackageEntry(engineUrl + "/CONFIG/" + name, workDir, name,
-                                                                         kProductConfigurationFile, true, nullptr),
-                                                       "tsprod.ui"))
+  if (!tess::IsPlainFileName(name) ||
+      !FetchedForCheck(
+          FetchConfigurationPackage(ctx, engineUrl + "/CONFIG/" + name, name, kProductConfigurationFile, true),
+          "tsprod.ui"))
     return 0;
-  int differs = 0;
-  ForEachEngineLine(workDir, [&](const EngineLine& line) {
-    differs = InstalledFileDiffers(InstalledEnginePath(installDir, line), line.expectedCrc) ? 1 : 0;
-    return differs == 0;
-  });
-  return differs;
+  return AnyEngineFileDiffers(ctx);
 }
 
 }  // namespace
 
-StepResult UpdateEngineFiles(CDownEngineApp& app, const std::string& engineUrl, const std::string& installDir,
-                             int showProgress) {
-  const std::string workDir = installDir + "\\update";
-  if (!tess::IsAbsoluteWindowsPath(installDir) || !FileExists(workDir + "\\" + kEngineDescriptorFile) ||
-      !FileExists(workDir + "\\" + kProductConfigurationFile))
-    return StepResult::Failure(kInitiateErrorMessage, "no engine.cfg or tsprod.cfg in the work directory");
-  PackageLibraryUse packer(app);
+StepResult UpdateEngineFiles(StepContext& ctx, const std::string& engineUrl) {
+  if (!tess::IsAbsoluteWindowsPath(ctx.folders.install) || ctx.plan.engineVersion.empty())
+    return StepResult::Failure(kInitiateErrorMessage, "the pre-check read no engine descriptor");
+  PackageLibraryUse packer(ctx.packer, ctx.libraryPlaces);
   if (!packer.loaded()) {
     tess::DebugLine("nqbundle.dll loading error.");
     return StepResult::Failure(kInitiateErrorMessage, "the package library cannot be loaded");
   }
   // Recorded before any file changes, and kept when a replacement fails.
-  RecordEngineVersion(workDir);
+  RecordEngineVersion(ctx.plan.engineVersion);
 
-  EngineFileReplacer replacer(app, engineUrl, installDir, showProgress);
   bool placed = false;
-  StepResult result = StepResult::Success();
-  ForEachEngineLine(workDir, [&](const EngineLine& line) {
-    result = replacer.Replace(line, &placed);
-    return result.ok;
-  });
-  result.placedFile = placed;
-  return result;
+  for (const PlannedFile& file : ctx.plan.engineFiles()) {
+    StepResult result = ReplaceEngineFile(ctx, engineUrl, file, &placed);
+    if (!result.ok) {
+      result.placedFile = placed;
+      return result;
+    }
+  }
+  return StepResult::Success(placed);
 }
 
-int IsEngineUpdateAvailable(CDownEngineApp& app) {
-  const std::string& installDir = app.localDir();
-  if (!tess::IsAbsoluteWindowsPath(installDir)) return 0;
-  const std::string workDir = installDir + "\\update";
-  CreateDirectoryA(workDir.c_str(), nullptr);
+int IsEngineUpdateAvailable(StepContext& ctx) {
+  if (!tess::IsAbsoluteWindowsPath(ctx.folders.install)) return 0;
+  CreateDirectoryA(ctx.workDir.c_str(), nullptr);
   int differs = 0;
   {
-    PackageLibraryUse packer(app);
+    PackageLibraryUse packer(ctx.packer, ctx.libraryPlaces);
     if (packer.loaded()) {
-      differs = AnyEngineFileDiffers(app.settings().m_sUrlEngine, installDir, workDir);
+      differs = CheckEngineFiles(ctx);
     } else {
       tess::DebugLine("nqbundle.dll loading error.");
     }
   }
   // Nothing else removes the work folder after a query, whatever its outcome.
-  RemoveWorkDirectory(workDir);
+  RemoveWorkDirectory(ctx.workDir);
   return differs;
 }
+
+}  // namespace tess::engine

@@ -1,9 +1,13 @@
-// The library's exported entry points. No exception crosses them.
+// The library's exported entry points and its one session object. No
+// exception crosses them.
 #include "engine_exports.h"
 
 #include <string>
 
 #include "down_engine_app.h"
+
+// The session of this load of the library: the one object the exports need.
+tess::engine::CDownEngineApp theApp;
 
 namespace {
 

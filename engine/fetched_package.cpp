@@ -2,20 +2,40 @@
 
 #include <windows.h>
 
-#include "plugin_binding.h"
-#include "url_transfer.h"
+#include "file_pipeline.h"
 
-FetchedPackage FetchPackageEntry(const std::string& url, const std::string& workDir, const std::string& packageName,
-                                 const std::string& entryName, bool dropCachedCopy, std::string* transferText) {
-  const std::string package = workDir + "\\" + packageName;
-  DeleteFileA((workDir + "\\" + entryName).c_str());
-  const TransferResult transfer = DownloadToFile(url, package, dropCachedCopy, nullptr);
-  if (transferText) *transferText = transfer.Describe();
-  if (!transfer.ok()) return FetchedPackage::kNotFetched;
-  if (!g_packer.NqIsPackUI(package.c_str())) return FetchedPackage::kNotAPackage;
-  // The entry is written under its stored name: only the expected one may be.
-  const char* stored = g_packer.NqUnpackUI_FileName(package.c_str());
-  if (!stored || entryName != stored) return FetchedPackage::kNotUnpacked;
-  if (!g_packer.NqUnpackUI(package.c_str(), nullptr)) return FetchedPackage::kNotUnpacked;
-  return FetchedPackage::kUnpacked;
+namespace tess::engine {
+
+FetchedPackage FetchConfigurationPackage(StepContext& ctx, const std::string& url, const std::string& packageName,
+                                         const std::string& entryName, bool dropCachedCopy) {
+  const std::string package = ctx.workDir + "\\" + packageName;
+  const std::string entry = ctx.workDir + "\\" + entryName;
+  DeleteFileA(entry.c_str());
+  // A configuration package has no line that names its bytes: it is checked
+  // for its entry's name only.
+  PlannedFile file;
+  file.packageName = packageName;
+  file.targetName = entryName;
+  file.installedPath = entry;
+  switch (FetchPlannedPackage(ctx, file, url, package, 0, dropCachedCopy)) {
+    case FileOutcome::kPlaced:
+      break;
+    case FileOutcome::kMissing:
+    case FileOutcome::kNotFetched:
+      return FetchedPackage::kNotFetched;
+    default:
+      return FetchedPackage::kNotFetched;
+  }
+  switch (InstallFromPackage(ctx, file, package, entry, true).outcome) {
+    case FileOutcome::kPlaced:
+      return FetchedPackage::kUnpacked;
+    case FileOutcome::kMissing:
+      return FetchedPackage::kNotFetched;
+    case FileOutcome::kNotAPackage:
+      return FetchedPackage::kNotAPackage;
+    default:
+      return FetchedPackage::kNotUnpacked;
+  }
 }
+
+}  // namespace tess::engine

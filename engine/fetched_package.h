@@ -1,8 +1,12 @@
-// Fetching one of the engine's configuration packages (the manifest, the
-// engine descriptor, the product configuration) into the work folder and
-// unpacking its one entry there.
+// The engine's configuration packages (the manifest, the engine descriptor,
+// the product configuration): fetched into the work folder and unpacked
+// there through the file pipeline, so they are checked as every file is.
 #pragma once
 #include <string>
+
+#include "step_context.h"
+
+namespace tess::engine {
 
 enum class FetchedPackage {
   kUnpacked,     // "<workDir>\<entryName>" holds the package's entry
@@ -15,7 +19,8 @@ enum class FetchedPackage {
 // when `dropCachedCopy` is set), checks that it is a package whose one entry
 // is `entryName` and unpacks that entry beside it. A stale "<workDir>\<entryName>"
 // is deleted first, so a failure never leaves an old copy to be read. The
-// package library must be loaded. *transferText (may be null) gets the
-// transfer's outcome for debug lines ("ok", "HTTP 404", ...).
-FetchedPackage FetchPackageEntry(const std::string& url, const std::string& workDir, const std::string& packageName,
-                                 const std::string& entryName, bool dropCachedCopy, std::string* transferText);
+// package library must be loaded.
+FetchedPackage FetchConfigurationPackage(StepContext& ctx, const std::string& url, const std::string& packageName,
+                                         const std::string& entryName, bool dropCachedCopy);
+
+}  // namespace tess::engine

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+namespace tess::engine {
+
 namespace {
 
 bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
@@ -62,3 +64,5 @@ const char* InstallLocationErrorText(InstallLocationError error) {
   }
   return "unknown";
 }
+
+}  // namespace tess::engine

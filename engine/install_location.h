@@ -8,6 +8,8 @@
 
 #include "fixed_names.h"
 
+namespace tess::engine {
+
 // The session's three folders, without a trailing backslash.
 struct InstallFolders {
   std::string install;
@@ -44,3 +46,5 @@ InstallLocationError ResolveInstallLocation(const InstallFolders& folders, const
 
 // A short English text for debug lines.
 const char* InstallLocationErrorText(InstallLocationError error);
+
+}  // namespace tess::engine

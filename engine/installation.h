@@ -1,75 +1,64 @@
-// Installation of planned files: the immediate and the deferred (copy-down)
-// installation, and the file helpers the engine shares.
+// Installation of the planned manifest files: the immediate installation, and
+// copy-down's download of every planned package followed by the deferred
+// installation that stages them for the pending-move program.
 #pragma once
 #include <string>
 
+#include "step_context.h"
 #include "step_result.h"
 
-class CDownEngineApp;
-class CDownloadDlg;
+namespace tess::engine {
 
-// Fetches, checks, unpacks and places every planned file in turn, in plan
-// order, and stops at the first failure:
+// Fetches "<url>/PACK/<package>" of every planned manifest file in turn, in
+// plan order, and puts it in place through the file pipeline (checked,
+// unpacked beside its installed path, verified against its line, moved over
+// it in one step); stops at the first failure:
 //   "STR_106" the package library cannot be loaded, a fetched file is not a
-//             package, its stored entry is not named as the target, or it
-//             cannot be unpacked;
-//   "STR_107" a fetch fails ("<url>/PACK/<package>" into the work folder);
+//             package, its stored entry is not named as the target, it
+//             cannot be unpacked, or its unpacked bytes are not its line's;
+//   "STR_107" a fetch fails;
 //   "STR_108" a fetched package is missing, or the file cannot be put in place.
-// Each file is unpacked beside its destination and replaces it in one move, so
-// a failure leaves the installed file whole. "USB" entries get a "$" in front
+// A failure leaves the installed file whole. "USB" entries get a "$" in front
 // of their name; an existing "Tsrenew.exe" is never replaced; the five
-// fixed-name categories are renamed to their fixed names; "skin.zip" and
-// "tsskin.zip" are unpacked by the unzip plug-in once placed. Reports a placed
-// file when it put one in place (also before failing). Debug lines: the path of
-// each ordinary file placed, "[QTESS] CopyFile Tsrenew.exe" or
-// "[QTESS] not CopyFile Tsrenew.exe", and for each fixed-name rename the fixed
-// path, then the path of the file renamed to it.
-StepResult InstallImmediately(CDownEngineApp& app, const std::string& url, const std::string& workDir,
-                              int showProgress);
+// fixed-name categories go straight to their fixed names (the file their
+// target name names is never touched); "skin.zip" and "tsskin.zip" are
+// expanded once placed (skin_archive.h). Reports a placed file when it put
+// one in place (also before failing). Debug lines: the path of each ordinary
+// file placed, "[QTESS] CopyFile Tsrenew.exe" or "[QTESS] not CopyFile
+// Tsrenew.exe", and for a fixed-name file its target name's path, the fixed
+// path, and its target name's path again.
+StepResult InstallImmediately(StepContext& ctx, const std::string& url);
 
-// Copy-down mode, after DownloadPlanFiles has fetched every planned package
-// into the work folder: for each planned entry, in plan order, the line of
-// "<work folder>\tsman.cfg" it was planned from (same package, destination
-// and category; target name in any case) is staged and its move recorded in
-// "tspend.cfg" (pending_moves.h), for the pending-move program to finish:
-//   - ordinary entries: the file is placed as "$" + target name beside its
-//     final path; move FROM that "$" path TO the final path;
+// Copy-down mode: downloads every planned package from "<url>/PACK/<name>" into
+// "<work folder>\<name>", in plan order, showing each target name. Succeeds
+// when all were fetched (an empty plan too). The first failed download ends
+// the loop: the progress window is destroyed and the step fails with "STR_107"
+// (silent in copy-down mode); the packages fetched so far stay.
+StepResult DownloadPlanFiles(StepContext& ctx, const std::string& url);
+
+// Copy-down mode, after DownloadPlanFiles: each planned manifest file is
+// staged at its "$" path through the file pipeline (verified like every
+// file; an older "$" file is replaced) and its move recorded in "tspend.cfg"
+// (pending_moves.h) for the pending-move program to finish:
+//   - ordinary entries: FROM "$" + target name TO the final path;
 //   - "USB" entries keep their "$" name: FROM and TO are both the "$" path;
-//   - the five fixed-name categories: placed as "$" + the fixed name in the
-//     fixed name's folder; move FROM there TO the fixed name (a target that
-//     already is the fixed name is staged as "$" + target name, moved onto
-//     the target name).
+//   - the five fixed-name categories: FROM "$" + the fixed name TO the fixed
+//     name, in the fixed name's folder.
 // The final file stays as it is, but for its attributes, which are cleared
-// once its "$" file is staged so that the move can replace it. The "$" file
-// is unpacked beside it and replaces any older "$" file in one move
-// (file_placement.h), so it is whole or absent.
+// once its "$" file is staged so that the move can replace it.
 //
-// An entry fails, with nothing recorded for it, when its package is not a
-// package or holds an entry not named as the target, when it cannot be
-// unpacked (then a box with the package name, "\n" and "Error occurs while
-// decompressing the file.", caption "Tessarin Suite Download", MB_ICONERROR,
-// owned by `dialog`'s window, or by no window when `dialog` is null or has
-// none; the text is also kept as the dialog's error text), or when its "$"
-// file cannot be put in place; the next entry is still staged. No other box is
-// shown; unusable manifest lines get the manifest reader's debug line, and
-// the package library's load its own.
+// An entry fails, with nothing staged or recorded for it, when its package is
+// not a package or holds an entry not named as the target, when it cannot be
+// unpacked or its bytes are not its line's (then a box with the package
+// name, "\n" and "Error occurs while decompressing the file.", caption
+// "Tessarin Suite Download", MB_ICONERROR, owned by the progress window when
+// there is one; the text is also kept as the window's error text), or when
+// its "$" file cannot be put in place; the next entry is still staged.
 //
 // Succeeds when every planned entry was staged and recorded (an empty plan
 // too); otherwise fails without a warning, also at once when the package
 // library cannot be loaded. Reports a placed file when any "$" file was put
 // in place.
-StepResult InstallDeferred(CDownEngineApp& app, CDownloadDlg* dialog, int showProgress);
+StepResult InstallDeferred(StepContext& ctx);
 
-// Deletes the work directory with everything in it, silently. Only a full path
-// ("X:\..." or "\\server\share\...") without wild cards is deleted, so that an
-// empty or relative install directory can never remove an unrelated folder.
-// Always returns 1.
-int RemoveWorkDirectory(const std::string& workDir);
-
-// Makes the folder `path` (a full path) and every missing folder above it.
-// Folders that exist are fine; failures are left to the caller's next step.
-void CreateFolderWithParents(const std::string& path);
-
-// Non-zero when a file or folder of exactly this path exists. A path with wild
-// cards ("*", "?") names no single file and gives 0.
-int FileExists(const std::string& path);
+}  // namespace tess::engine

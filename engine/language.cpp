@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "debug_output.h"
-#include "down_engine_app.h"
 #include "language_names.h"
 #include "windows_version.h"
+
+namespace tess::engine {
 
 std::string ChooseLanguageFile(const std::string& lan) {
   char systemDir[MAX_PATH] = {};
@@ -30,12 +31,11 @@ std::string LookUpMessage(const char* section, const char* id, const char* built
   return std::string(buffer.data());
 }
 
-ProgressWindowTexts ReadProgressWindowTexts(const CDownEngineApp& app) {
-  const std::string& custom = app.settings().m_sCustom;
+ProgressWindowTexts ReadProgressWindowTexts(const std::string& custom, const std::string& languageFile) {
   const std::string suffix = custom.empty() ? std::string() : "_" + custom;
   const auto look_up = [&](const LanguageMessage& message) {
     const std::string key = message.id + suffix;
-    return LookUpMessage("LANGUAGE", key.c_str(), message.builtIn, app.languageFile(), 256);
+    return LookUpMessage("LANGUAGE", key.c_str(), message.builtIn, languageFile, 256);
   };
   ProgressWindowTexts texts;
   texts.title = look_up(kProgressTitleMessage);
@@ -44,3 +44,5 @@ ProgressWindowTexts ReadProgressWindowTexts(const CDownEngineApp& app) {
   texts.processingLabel = look_up(kProcessingLabelMessage);
   return texts;
 }
+
+}  // namespace tess::engine

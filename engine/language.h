@@ -10,7 +10,7 @@
 
 #include "language_messages.h"
 
-class CDownEngineApp;
+namespace tess::engine {
 
 // The four texts of the progress window.
 struct ProgressWindowTexts {
@@ -25,7 +25,7 @@ struct ProgressWindowTexts {
 // Custom is not empty each key carries the suffix "_" and that value
 // (STR_100_ABC for ABC), with the same built-in texts, so a file without the
 // suffixed keys gives the English ones.
-ProgressWindowTexts ReadProgressWindowTexts(const CDownEngineApp& app);
+ProgressWindowTexts ReadProgressWindowTexts(const std::string& custom, const std::string& languageFile);
 
 // The language file's path: the system directory, "\" and the value of the
 // key `lan` (or, when it is empty, the system language name) in tsconf.ini,
@@ -42,3 +42,5 @@ std::string SystemLanguageName();
 // there is none; at most bufferChars - 1 characters.
 std::string LookUpMessage(const char* section, const char* id, const char* builtIn, const std::string& table,
                           unsigned bufferChars);
+
+}  // namespace tess::engine

@@ -4,6 +4,8 @@
 // builds and runs natively.
 #pragma once
 
+namespace tess::engine {
+
 // A text of section [LANGUAGE]: its message id and its built-in English text.
 struct LanguageMessage {
   const char* id;
@@ -29,3 +31,5 @@ constexpr LanguageMessage kCopyErrorMessage = {
     "STR_108",
     "An error is occured while the file is being copied. Please check the access level to 'Program files' "
     "folder."};
+
+}  // namespace tess::engine

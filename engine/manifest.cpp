@@ -3,18 +3,18 @@
 #include <windows.h>
 
 #include "debug_output.h"
-#include "down_engine_app.h"
 #include "fetched_package.h"
 #include "file_selection.h"
-#include "installation.h"
+#include "file_system.h"
 #include "manifest_line.h"
 #include "needs_update.h"
 #include "path_rules.h"
-#include "plugin_binding.h"
-#include "profile_section.h"
 #include "product_configuration.h"
+#include "profile_section.h"
 #include "proxy_probe.h"
 #include "windows_version.h"
+
+namespace tess::engine {
 
 namespace {
 
@@ -26,16 +26,14 @@ constexpr char kProductConfigurationFile[] = "tsprod.cfg";
 
 bool ProxyEnabled() { return IsProxyEnabled() == 1; }
 
-// Fetches `url` into "<workDir>\<packageName>" and unpacks it there; its one
-// entry must be `entryName`. The package library must be loaded.
-StepResult FetchAndUnpack(const std::string& url, const std::string& workDir, const std::string& packageName,
-                          const std::string& entryName) {
-  std::string transfer;
-  switch (FetchPackageEntry(url, workDir, packageName, entryName, true, &transfer)) {
+// A configuration package for the pre-check, as a step's result.
+StepResult FetchForPreCheck(StepContext& ctx, const std::string& url, const std::string& packageName,
+                            const std::string& entryName) {
+  switch (FetchConfigurationPackage(ctx, url, packageName, entryName, true)) {
     case FetchedPackage::kUnpacked:
       return StepResult::Success();
     case FetchedPackage::kNotFetched:
-      tess::DebugLine("Error(" + packageName + ") : " + transfer);
+      tess::DebugLine("Error(" + packageName + ") : UrlDownload");
       return StepResult::Failure(kDownloadErrorMessage, "a pre-check download failed");
     case FetchedPackage::kNotAPackage:
       return StepResult::Failure(kInitiateErrorMessage, "a pre-check download is not a package");
@@ -46,28 +44,29 @@ StepResult FetchAndUnpack(const std::string& url, const std::string& workDir, co
 }
 
 // The engine descriptor and the product configuration, when engine files are
-// updated.
-StepResult FetchEngineDescriptors(CDownEngineApp& app, const std::string& engineUrl, const std::string& workDir,
-                                  const std::string& installDir) {
-  StepResult result = FetchAndUnpack(engineUrl + "/" + kEngineDescriptorPackage, workDir,
-                                     kEngineDescriptorPackage, kEngineDescriptorFile);
+// updated; plans the engine files that are out of date.
+StepResult PrepareEngineFiles(StepContext& ctx, const std::string& engineUrl) {
+  StepResult result =
+      FetchForPreCheck(ctx, engineUrl + "/" + kEngineDescriptorPackage, kEngineDescriptorPackage, kEngineDescriptorFile);
   if (!result.ok) return result;
-  char name[260] = {};
-  GetPrivateProfileStringA("PRODUCT", "Tessarin Suite", "tsprod.ui", name, sizeof(name),
-                           (workDir + "\\" + kEngineDescriptorFile).c_str());
+  const EngineDescriptor descriptor = ReadEngineDescriptor(ctx.workDir);
   // The name comes from a server and names a file in the work folder.
-  if (!tess::IsPlainFileName(name))
+  if (!tess::IsPlainFileName(descriptor.productConfiguration))
     return StepResult::Failure(kInitiateErrorMessage, "the product configuration's name is not a plain file name");
-  result = FetchAndUnpack(engineUrl + "/CONFIG/" + name, workDir, name, kProductConfigurationFile);
+  result = FetchForPreCheck(ctx, engineUrl + "/CONFIG/" + descriptor.productConfiguration,
+                            descriptor.productConfiguration, kProductConfigurationFile);
   if (!result.ok) return result;
-  return RunProductConfigurationStep(app, installDir);
+  ctx.plan.engineVersion = descriptor.version;
+  PlanEngineFiles(ctx);
+  return StepResult::Success();
 }
 
-// Calls `take` for every manifest line the selection rule takes, until it
-// returns false; skipped lines get their debug line.
+// Calls `take` with the plan entry of every manifest line the selection rule
+// takes and whose location resolves, until it returns false; unusable lines
+// get their debug line (lines without a location only when `reportUnplaced`).
 template <typename Take>
-void ForEachSelectedLine(CDownEngineApp& app, const std::string& workDir, SelectionPurpose purpose, Take take) {
-  const std::string cfg = workDir + "\\" + kManifestFile;
+void ForEachSelectedFile(StepContext& ctx, SelectionPurpose purpose, bool reportUnplaced, Take take) {
+  const std::string cfg = ctx.workDir + "\\" + kManifestFile;
   const unsigned language = tess::SystemDefaultLanguage();
   for (const std::string& raw : ReadSectionLines(cfg, "FILE")) {
     ManifestLine line;
@@ -76,86 +75,87 @@ void ForEachSelectedLine(CDownEngineApp& app, const std::string& workDir, Select
       WriteSkippedLine(raw, ManifestLineErrorText(error));
       continue;
     }
-    if (!IsLineSelected(line, app.settings(), language, ProxyEnabled, purpose)) continue;
-    if (!take(line)) return;
+    if (!IsLineSelected(line, ctx.settings, language, ProxyEnabled, purpose)) continue;
+    InstallLocation location;
+    const InstallLocationError where =
+        ResolveInstallLocation(ctx.folders, line.destType, line.targetName, line.category, &location);
+    if (where != InstallLocationError::kNone) {
+      if (reportUnplaced) WriteSkippedLine(raw, InstallLocationErrorText(where));
+      continue;
+    }
+    if (!take(PlanManifestFile(line, location))) return;
   }
+}
+
+// The needs-update test of every selected line: a file whose installed copy
+// is missing or differs is planned, unless an entry planned before already
+// covers its package or its installed file.
+void PlanManifestFiles(StepContext& ctx) {
+  ForEachSelectedFile(ctx, SelectionPurpose::kUpdate, true, [&](PlannedFile file) {
+    if (!InstalledFileDiffers(ctx.packer.fn(), file.installedPath, file.expectedCrc)) return true;
+    if (const char* why = ctx.plan.RedundancyOf(file)) {
+      WriteSkippedLine(file.lineText, why);
+      return true;
+    }
+    ctx.plan.AddManifestFile(std::move(file));
+    return true;
+  });
 }
 
 }  // namespace
 
-StepResult PrepareUpdate(CDownEngineApp& app, const std::string& engineUrl, const std::string& url,
-                         const std::string& installDir, int) {
+StepResult PrepareUpdate(StepContext& ctx, const std::string& engineUrl, const std::string& url) {
   // "<relative>\update" would be made and later deleted wherever the current
   // folder happens to be.
-  if (!tess::IsAbsoluteWindowsPath(installDir))
+  if (!tess::IsAbsoluteWindowsPath(ctx.folders.install))
     return StepResult::Failure(kInitiateErrorMessage, "the install directory is not a full path");
   // A first install may come before anything made the install folder: it is
   // made here, with any missing folder above it.
-  CreateFolderWithParents(installDir);
-  const std::string workDir = installDir + "\\update";
-  CreateDirectoryA(workDir.c_str(), nullptr);
-  DeleteFileA((workDir + "\\" + kManifestFile).c_str());
+  CreateFolderWithParents(ctx.folders.install);
+  CreateDirectoryA(ctx.workDir.c_str(), nullptr);
+  DeleteFileA((ctx.workDir + "\\" + kManifestFile).c_str());
 
-  PackageLibraryUse packer(app);
+  PackageLibraryUse packer(ctx.packer, ctx.libraryPlaces);
   if (!packer.loaded()) {
     tess::DebugLine("nqbundle.dll loading error.");
     return StepResult::Failure(kInitiateErrorMessage, "the package library cannot be loaded");
   }
-  if (app.settings().m_bProcess) {
-    const StepResult result = FetchEngineDescriptors(app, engineUrl, workDir, installDir);
+  if (ctx.settings.m_bProcess) {
+    const StepResult result = PrepareEngineFiles(ctx, engineUrl);
     if (!result.ok) return result;
   }
-  const StepResult result =
-      FetchAndUnpack(url + "/PACK/" + kManifestPackage, workDir, kManifestPackage, kManifestFile);
+  const StepResult result = FetchForPreCheck(ctx, url + "/PACK/" + kManifestPackage, kManifestPackage, kManifestFile);
   if (!result.ok) return result;
-  LoadManifest(app, workDir);  // an empty plan is no failure
+  PlanManifestFiles(ctx);  // an empty plan is no failure
   return StepResult::Success();
 }
 
-int LoadManifest(CDownEngineApp& app, const std::string& workDir) {
-  return SelectManifestFiles(app, workDir) && !app.plan().empty() ? 1 : 0;
-}
-
-int SelectManifestFiles(CDownEngineApp& app, const std::string& workDir) {
-  // The needs-update test of every line reuses this one load.
-  PackageLibraryUse packer(app);
-  ForEachSelectedLine(app, workDir, SelectionPurpose::kUpdate, [&](const ManifestLine& line) {
-    NeedsUpdate(app, line);
-    return true;
-  });
-  return 1;
-}
-
-int CheckManifestFiles(CDownEngineApp& app, const std::string& workDir) {
-  PackageLibraryUse packer(app);
-  int differs = 0;
-  ForEachSelectedLine(app, workDir, SelectionPurpose::kCheck, [&](const ManifestLine& line) {
-    differs = CheckNeedsUpdate(app, line);
-    return differs == 0;
-  });
-  return differs;
-}
-
-int FetchManifestForCheck(CDownEngineApp& app) {
-  if (!tess::IsAbsoluteWindowsPath(app.localDir())) return 0;
-  const std::string workDir = app.localDir() + "\\update";
-  CreateDirectoryA(workDir.c_str(), nullptr);
+int FetchManifestForCheck(StepContext& ctx) {
+  if (!tess::IsAbsoluteWindowsPath(ctx.folders.install)) return 0;
+  CreateDirectoryA(ctx.workDir.c_str(), nullptr);
   int differs = 0;
   {
-    PackageLibraryUse packer(app);
+    PackageLibraryUse packer(ctx.packer, ctx.libraryPlaces);
     if (!packer.loaded()) {
       tess::DebugLine("nqbundle.dll loading error.");
-      RemoveWorkDirectory(workDir);
+      RemoveWorkDirectory(ctx.workDir);
       return 0;
     }
     // The cached copy is kept: the query asks as it always has.
-    const FetchedPackage fetched = FetchPackageEntry(app.settings().m_sURL + "/PACK/" + kManifestPackage, workDir,
-                                                     kManifestPackage, kManifestFile, false, nullptr);
+    const FetchedPackage fetched = FetchConfigurationPackage(ctx, ctx.settings.m_sURL + "/PACK/" + kManifestPackage,
+                                                             kManifestPackage, kManifestFile, false);
     if (fetched == FetchedPackage::kNotAPackage) tess::DebugLine("Error(tsman.ui) : NqIsPackUI");
     if (fetched == FetchedPackage::kNotUnpacked) tess::DebugLine("Error(tsman.ui) : NqUnpackUI");
-    if (fetched == FetchedPackage::kUnpacked) differs = CheckManifestFiles(app, workDir);
+    if (fetched == FetchedPackage::kUnpacked) {
+      ForEachSelectedFile(ctx, SelectionPurpose::kCheck, false, [&](const PlannedFile& file) {
+        differs = InstalledFileDiffers(ctx.packer.fn(), file.installedPath, file.expectedCrc) ? 1 : 0;
+        return differs == 0;
+      });
+    }
   }
   // Nothing else removes the work folder after a query, whatever its outcome.
-  RemoveWorkDirectory(workDir);
+  RemoveWorkDirectory(ctx.workDir);
   return differs ? 1 : 0;
 }
+
+}  // namespace tess::engine

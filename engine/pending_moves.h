@@ -6,12 +6,24 @@
 #pragma once
 #include <string>
 
-class CDownEngineApp;
+namespace tess::engine {
 
-// Appends the next section (creating an empty list first when there is none)
-// and writes FROM, then TO. false when the list could not be created or
-// written; the move number is used up either way.
-bool RecordPendingMove(CDownEngineApp& app, const std::string& finalPath, const std::string& stagedPath);
+class PendingMoveList {
+ public:
+  // A copy-down run starts numbering again at 1.
+  void StartRun() { count_ = 0; }
+  // Appends the next section to "<installDir>\tspend.cfg" (creating an empty
+  // list first when there is none) and writes FROM, then TO. false when the
+  // list could not be created or written; the move number is used up either
+  // way.
+  bool Record(const std::string& installDir, const std::string& finalPath, const std::string& stagedPath);
 
-// The staged name of `path`: "$" in front of its file name, in the same folder.
-std::string StagedPath(const std::string& path);
+  const std::string& path() const { return path_; }  // the list last written
+  int count() const { return count_; }               // moves recorded in this run
+
+ private:
+  std::string path_;
+  int count_ = 0;
+};
+
+}  // namespace tess::engine

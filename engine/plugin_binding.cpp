@@ -1,13 +1,10 @@
 #include "plugin_binding.h"
 
-#include <string>
-
 #include "debug_output.h"
-#include "down_engine_app.h"
-#include "installation.h"
+#include "file_system.h"
 #include "proc_address.h"
 
-PackerFunctionTable g_packer;
+namespace tess::engine {
 
 namespace {
 
@@ -15,8 +12,8 @@ constexpr char kPackageLibraryName[] = "nqbundle.dll";
 
 // Says which rule the load follows: the system folder alone, or the install
 // folder first.
-void WriteTypeLine(const CDownEngineApp& app) {
-  tess::DebugLine(app.settings().m_sType.empty() ? "theApp.m_sType is empty" : "theApp.m_sType is not empty");
+void WriteTypeLine(const LibraryPlaces& places) {
+  tess::DebugLine(places.type.empty() ? "theApp.m_sType is empty" : "theApp.m_sType is not empty");
 }
 
 // Loads the library at `path` when a file is there, else by its plain name.
@@ -38,57 +35,63 @@ bool BindPackerFunctions(HMODULE module, PackerFunctionTable* table) {
 
 }  // namespace
 
-bool LoadPackageLibrary(CDownEngineApp& app) {
-  tess::ScopedLibrary& module = app.packerModule();
-  if (module.valid()) return g_packer.NqIsPackUI != nullptr;
+bool PackageLibrary::Load(const LibraryPlaces& places) {
+  if (module_.valid()) return table_.NqIsPackUI != nullptr;
 
-  WriteTypeLine(app);
-  if (app.settings().m_sType.empty()) {
+  WriteTypeLine(places);
+  if (places.type.empty()) {
     // Only the system folder's copy: no other place is tried.
-    const std::string path = app.systemDir() + "\\" + kPackageLibraryName;
+    const std::string path = places.systemDir + "\\" + kPackageLibraryName;
     tess::DebugLine(path);
-    module.reset(LoadLibraryA(path.c_str()));
+    module_.reset(LoadLibraryA(path.c_str()));
   } else {
-    const std::string path = app.localDir() + "\\" + kPackageLibraryName;
+    const std::string path = places.installDir + "\\" + kPackageLibraryName;
     tess::DebugLine(path);
-    module.reset(LoadFromFolderOrSearch(path, kPackageLibraryName));
+    module_.reset(LoadFromFolderOrSearch(path, kPackageLibraryName));
   }
-  if (!module.valid()) return false;
+  if (!module_.valid()) return false;
   // A library without all seven names is not one the engine can drive.
-  if (!BindPackerFunctions(module.get(), &g_packer)) {
-    ReleasePackageLibrary(app);
+  if (!BindPackerFunctions(module_.get(), &table_)) {
+    Release();
     return false;
   }
   return true;
 }
 
-void ReleasePackageLibrary(CDownEngineApp& app) {
-  app.packerModule().reset();
-  g_packer = PackerFunctionTable();
+void PackageLibrary::Release() {
+  module_.reset();
+  table_ = PackerFunctionTable();
 }
 
-PackageLibraryUse::PackageLibraryUse(CDownEngineApp& app)
-    : app_(app), loaded_(false), owner_(!app.packerModule().valid()) {
-  loaded_ = LoadPackageLibrary(app);
+void PackageLibrary::Forget() {
+  module_.release();
+  table_ = PackerFunctionTable();
+}
+
+PackageLibraryUse::PackageLibraryUse(PackageLibrary& library, const LibraryPlaces& places)
+    : library_(library), loaded_(false), owner_(!library.loaded()) {
+  loaded_ = library.Load(places);
   if (!loaded_) owner_ = false;
 }
 
 PackageLibraryUse::~PackageLibraryUse() {
-  if (owner_) ReleasePackageLibrary(app_);
+  if (owner_) library_.Release();
 }
 
-tess::ScopedLibrary LoadUnzipPlugin(const CDownEngineApp& app) {
+tess::ScopedLibrary LoadUnzipPlugin(const LibraryPlaces& places) {
   constexpr char kFirst[] = "Tsexpand.dll";
   constexpr char kSecond[] = "Nqexpand.dll";
-  if (app.settings().m_sType.empty()) {
-    const std::string first = app.systemDir() + "\\" + kFirst;
-    const std::string path = FileExists(first) ? first : app.systemDir() + "\\" + kSecond;
+  if (places.type.empty()) {
+    const std::string first = places.systemDir + "\\" + kFirst;
+    const std::string path = FileExists(first) ? first : places.systemDir + "\\" + kSecond;
     tess::DebugLine(path);
     return tess::ScopedLibrary(LoadLibraryA(path.c_str()));
   }
-  const std::string& dir = app.localDir();
+  const std::string& dir = places.installDir;
   const char* name = FileExists(dir + "\\" + kFirst) ? kFirst : kSecond;
   const std::string path = dir + "\\" + name;
   tess::DebugLine(path);
   return tess::ScopedLibrary(LoadFromFolderOrSearch(path, name));
 }
+
+}  // namespace tess::engine

@@ -10,17 +10,25 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 #include "nqbundle.h"
 #include "scoped_handle.h"
 
-class CDownEngineApp;
+namespace tess::engine {
 
 // The unzip plug-in's one export: 0 when the archive was unpacked into the
 // destination folder.
 typedef int (*UnzipProc)(const char* archive, const char* destination);
 
-// Process-wide table of the package library's seven functions, in binding
-// order; filled at every load, cleared at release.
+// Where the libraries are looked for.
+struct LibraryPlaces {
+  std::string type;        // the Info value "Type", upper-cased
+  std::string systemDir;   // the Windows system folder
+  std::string installDir;  // the install folder of the running update
+};
+
+// The package library's seven functions, in binding order.
 struct PackerFunctionTable {
   NqPackUIProc NqPackUI = nullptr;
   NqUnpackUIProc NqUnpackUI = nullptr;
@@ -30,27 +38,36 @@ struct PackerFunctionTable {
   NqMakeCRC32Proc NqMakeCRC32 = nullptr;
   GetNqcVersionProc GetNqcVersion = nullptr;
 };
-extern PackerFunctionTable g_packer;
 
-// Loads the package library into the session (app.packerModule()) unless it
-// is loaded already, and binds its seven functions into g_packer. true when
-// the library is loaded and every name bound afterwards; a library that lacks
-// a name counts as one that does not load (it is released again). A nested
-// load reuses the loaded library and writes no debug line.
-bool LoadPackageLibrary(CDownEngineApp& app);
+// The package library of one session: loaded or not, and its bound functions.
+class PackageLibrary {
+ public:
+  // Loads the library unless it is loaded already and binds its seven
+  // functions. true when it is loaded and every name bound afterwards; a
+  // library that lacks a name counts as one that does not load (it is
+  // released again). A nested load writes no debug line.
+  bool Load(const LibraryPlaces& places);
+  // Unloads the library (FreeLibrary) and forgets its functions, so that the
+  // next load really loads it again.
+  void Release();
+  // Forgets a handle without freeing it (the session's start at load).
+  void Forget();
 
-// Unloads the package library (FreeLibrary), forgets it and clears g_packer,
-// so that the next load really loads it again.
-void ReleasePackageLibrary(CDownEngineApp& app);
+  bool loaded() const { return module_.valid(); }
+  // The bound functions; every pointer is null while the library is not loaded.
+  const PackerFunctionTable& fn() const { return table_; }
+
+ private:
+  tess::ScopedLibrary module_;
+  PackerFunctionTable table_;
+};
 
 // The package library for the span of one step: loads it when the step starts
 // unless it is loaded already, and releases it at the end only when this
-// object was the one that loaded it. So a step nested in another (the
-// needs-update test of each manifest line inside the pre-check) reuses the
-// library instead of loading and unloading it per line.
+// object was the one that loaded it, so nested steps reuse one load.
 class PackageLibraryUse {
  public:
-  explicit PackageLibraryUse(CDownEngineApp& app);
+  PackageLibraryUse(PackageLibrary& library, const LibraryPlaces& places);
   ~PackageLibraryUse();
   PackageLibraryUse(const PackageLibraryUse&) = delete;
   PackageLibraryUse& operator=(const PackageLibraryUse&) = delete;
@@ -58,11 +75,13 @@ class PackageLibraryUse {
   bool loaded() const { return loaded_; }
 
  private:
-  CDownEngineApp& app_;
+  PackageLibrary& library_;
   bool loaded_;
   bool owner_;
 };
 
 // Loads the unzip plug-in: "Tsexpand.dll" when it is in the folder chosen,
 // else "Nqexpand.dll". Empty on failure.
-tess::ScopedLibrary LoadUnzipPlugin(const CDownEngineApp& app);
+tess::ScopedLibrary LoadUnzipPlugin(const LibraryPlaces& places);
+
+}  // namespace tess::engine

@@ -1,11 +1,21 @@
 #include "product_configuration.h"
 
+#include <windows.h>
+
 #include "debug_output.h"
-#include "down_engine_app.h"
-#include "line_fields.h"
 #include "needs_update.h"
-#include "plugin_binding.h"
 #include "profile_section.h"
+
+namespace tess::engine {
+
+EngineDescriptor ReadEngineDescriptor(const std::string& workDir) {
+  const std::string file = workDir + "\\engine.cfg";
+  char version[260] = {};
+  GetPrivateProfileStringA("UPDATE", "Version", "N/A", version, sizeof(version), file.c_str());
+  char name[260] = {};
+  GetPrivateProfileStringA("PRODUCT", "Tessarin Suite", "tsprod.ui", name, sizeof(name), file.c_str());
+  return EngineDescriptor{version, name};
+}
 
 void ForEachEngineLine(const std::string& workDir, const std::function<bool(const EngineLine&)>& take) {
   for (const std::string& raw : ReadSectionLines(workDir + "\\tsprod.cfg", "ENGINE")) {
@@ -19,18 +29,24 @@ void ForEachEngineLine(const std::string& workDir, const std::function<bool(cons
   }
 }
 
-std::string InstalledEnginePath(const std::string& installDir, const EngineLine& line) {
-  return installDir + "\\" + line.targetName;
-}
-
-StepResult RunProductConfigurationStep(CDownEngineApp& app, const std::string& installDir) {
-  // The pre-check holds the library; this reuses its load.
-  PackageLibraryUse packer(app);
-  if (!packer.loaded()) return StepResult::Success();
-  ForEachEngineLine(installDir + "\\update", [&](const EngineLine& line) {
-    if (InstalledFileDiffers(InstalledEnginePath(installDir, line), line.expectedCrc))
-      app.plan().AddToTotalSize(SizeFieldBytes(line.size));
+void PlanEngineFiles(StepContext& ctx) {
+  ForEachEngineLine(ctx.workDir, [&](const EngineLine& line) {
+    PlannedFile file = PlanEngineFile(line, ctx.folders.install);
+    if (InstalledFileDiffers(ctx.packer.fn(), file.installedPath, file.expectedCrc))
+      ctx.plan.AddEngineFile(std::move(file));
     return true;
   });
-  return StepResult::Success();
 }
+
+int AnyEngineFileDiffers(StepContext& ctx) {
+  int differs = 0;
+  ForEachEngineLine(ctx.workDir, [&](const EngineLine& line) {
+    differs = InstalledFileDiffers(ctx.packer.fn(), ctx.folders.install + "\\" + line.targetName, line.expectedCrc)
+                  ? 1
+                  : 0;
+    return differs == 0;
+  });
+  return differs;
+}
+
+}  // namespace tess::engine

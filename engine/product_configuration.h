@@ -1,14 +1,24 @@
-// The product configuration ("tsprod.cfg" in the work folder, unpacked by the
-// pre-check): its [ENGINE] lines, which engine files are out of date, and the
-// product-configuration step that adds their sizes to the planned total.
+// The engine descriptor ("engine.cfg") and the product configuration
+// ("tsprod.cfg") in the work folder, unpacked by the pre-check: the descriptor's
+// two values, the [ENGINE] lines, and the planning of the engine files that
+// are out of date.
 #pragma once
 #include <functional>
 #include <string>
 
 #include "engine_line.h"
-#include "step_result.h"
+#include "step_context.h"
 
-class CDownEngineApp;
+namespace tess::engine {
+
+// [UPDATE] Version of "<workDir>\engine.cfg" (up to 259 characters; "N/A"
+// when missing) and [PRODUCT] "Tessarin Suite", the product-configuration
+// package's name ("tsprod.ui" when missing).
+struct EngineDescriptor {
+  std::string version;
+  std::string productConfiguration;
+};
+EngineDescriptor ReadEngineDescriptor(const std::string& workDir);
 
 // Calls `take` with every [ENGINE] line of "<workDir>\tsprod.cfg" that keeps
 // the format (engine_line.h), in file order, until it returns false. A line
@@ -17,11 +27,13 @@ class CDownEngineApp;
 // A missing file or section has no lines.
 void ForEachEngineLine(const std::string& workDir, const std::function<bool(const EngineLine&)>& take);
 
-// "<installDir>\<target name>" of an engine line.
-std::string InstalledEnginePath(const std::string& installDir, const EngineLine& line);
+// The product-configuration step: plans every engine file whose installed
+// copy "<install folder>\<target>" is missing or differs, adding its size to
+// the planned total. The package library must be loaded.
+void PlanEngineFiles(StepContext& ctx);
 
-// Adds the size of every engine line whose installed file is missing or whose
-// CRC-32 text differs (InstalledFileDiffers) to the session's planned total.
-// Reports nothing and always succeeds; a missing "tsprod.cfg", an empty
-// section or a package library that cannot be loaded add nothing.
-StepResult RunProductConfigurationStep(CDownEngineApp& app, const std::string& installDir);
+// 1 when some engine line's installed file is missing or differs, else 0.
+// The package library must be loaded.
+int AnyEngineFileDiffers(StepContext& ctx);
+
+}  // namespace tess::engine

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+namespace tess::engine {
+
 namespace {
 constexpr DWORD kSectionChars = 32767;
 }
@@ -18,3 +20,5 @@ std::vector<std::string> ReadSectionLines(const std::string& file, const char* s
   }
   return lines;
 }
+
+}  // namespace tess::engine

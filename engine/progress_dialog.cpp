@@ -5,13 +5,10 @@
 #include <climits>
 #include <cstdio>
 
-#include "debug_output.h"
-#include "down_engine_app.h"
 #include "engine_resources.h"
 #include "language.h"
-#include "url_transfer.h"
 
-volatile LONG g_downloadCancelled = 0;
+namespace tess::engine {
 
 namespace {
 
@@ -36,38 +33,12 @@ void PumpMessages() {
   }
 }
 
-// The progress notices of one transfer with the window.
-class CBindStatus : public TransferObserver {
- public:
-  explicit CBindStatus(CDownEngineApp& app) : app_(app) {}
-
-  bool OnProgress(ULONG progress, ULONG maximum) override {
-    // The only time the window gets its messages during a transfer: it
-    // paints here, and a close by the user reaches OnCancel here.
-    PumpMessages();
-    if (g_downloadCancelled) return false;
-    const int total = app_.plan().totalSize();
-    // A transfer repeats its completion notice: its size counts once.
-    if (app_.continuing() && maximum != 0 && progress == maximum && total > 0 && !counted_) {
-      counted_ = true;
-      app_.AddDoneSize(maximum);
-      const double percent = static_cast<double>(app_.doneSize()) * 100.0 / total;
-      SetOverallProgress(app_, percent >= 100.0 ? 100 : static_cast<int>(percent));
-    }
-    return true;
-  }
-
- private:
-  CDownEngineApp& app_;
-  bool counted_ = false;
-};
-
 }  // namespace
 
-CDownloadDlg::CDownloadDlg(int showWindow, HWND parent) {
+CDownloadDlg::CDownloadDlg(int showWindow, HWND parent, Setup setup) : setup_(std::move(setup)) {
   if (!showWindow) return;
   RegisterProgressBarClass();
-  Create(theApp.instance(), IDD_PROGRESS_WINDOW, parent);
+  Create(setup_.instance, IDD_PROGRESS_WINDOW, parent);
 }
 
 CDownloadDlg::~CDownloadDlg() {
@@ -78,14 +49,14 @@ CDownloadDlg::~CDownloadDlg() {
 bool CDownloadDlg::OnInitDialog() {
   LocalizeTexts();
   char text[256] = {};
-  LoadStringA(theApp.instance(), IDS_FINDING_UPDATE_FILES, text, sizeof text);
+  LoadStringA(setup_.instance, IDS_FINDING_UPDATE_FILES, text, sizeof text);
   SetDlgItemTextA(window(), IDC_FILE_NAME, text);
   return true;
 }
 
 void CDownloadDlg::LocalizeTexts() {
   if (!window()) return;
-  const ProgressWindowTexts texts = ReadProgressWindowTexts(theApp);
+  const ProgressWindowTexts texts = ReadProgressWindowTexts(setup_.custom, setup_.languageFile);
   SetWindowTextA(window(), texts.title.c_str());
   SetDlgItemTextA(window(), IDC_HEADING, texts.heading.c_str());
   SetDlgItemTextA(window(), IDC_FILE_NAME_LABEL, texts.fileNameLabel.c_str());
@@ -97,9 +68,8 @@ void CDownloadDlg::OnCancel() {
   // while it is open is the same cancel, not a second box.
   if (cancelling_) return;
   cancelling_ = true;
-  theApp.OnUserCancel();
+  if (setup_.onCancel) setup_.onCancel();
   cancelling_ = false;
-  InterlockedExchange(&g_downloadCancelled, 1);
 }
 
 void CDownloadDlg::SetFileName(const std::string& name) {
@@ -120,42 +90,50 @@ void CDownloadDlg::ShowPercent(int percent) {
   SetDlgItemTextA(window(), IDC_PERCENT, text);
 }
 
-void SetOverallProgress(CDownEngineApp& app, int percent) {
-  if (!app.showPercent()) return;
-  if (CDownloadDlg* dialog = app.progressDialog()) dialog->ShowPercent(percent);
+ProgressReporter::ProgressReporter(CDownloadDlg::Setup window, Session session)
+    : windowSetup_(std::move(window)), session_(std::move(session)) {
+  // The window's close ends with the cancel flag, after the session's own
+  // cancel has shown its box.
+  const std::function<void()> sessionCancel = windowSetup_.onCancel;
+  windowSetup_.onCancel = [this, sessionCancel] {
+    if (sessionCancel) sessionCancel();
+    Cancel();
+  };
 }
 
-int FetchUrl(CDownEngineApp& app, const std::string& url, const std::string& localPath, int showWindow) {
-  TransferResult result;
-  if (!showWindow) {
-    result = DownloadToFile(url, localPath, true, nullptr);
-  } else {
-    CBindStatus status(app);
-    if (!app.progressDialog()) {
-      app.EnableShowPercent();
-      app.ProgressDialog(showWindow);
-    }
-    result = DownloadToFile(url, localPath, true, &status);
-  }
-  if (result.ok()) return 1;
-  tess::DebugLine("[QTESS] FetchUrl failed: " + url + " (" + result.Describe() + ")");
-  return 0;
+void ProgressReporter::EnsureWindow(int showWindow) {
+  if (!dialog_) dialog_.reset(new CDownloadDlg(showWindow, nullptr, windowSetup_));
 }
 
-StepResult DownloadPlanFiles(CDownEngineApp& app, const std::string& url, const std::string& workDir,
-                             int showWindow) {
-  CDownloadDlg& dialog = app.ProgressDialog(showWindow);
-  app.EnableShowPercent();
-  const DownloadPlan& plan = app.plan();
-  for (size_t i = 0; i < plan.size(); ++i) {
-    const std::string& package = plan.packageNames()[i];
-    if (showWindow) dialog.SetFileName(plan.targetNames()[i]);
-    if (!FetchUrl(app, url + "/PACK/" + package, workDir + "\\" + package, showWindow)) {
-      // What was fetched stays in the work directory.
-      app.DestroyProgressDialog();
-      return StepResult::Failure(kDownloadErrorMessage, "a planned package could not be downloaded");
-    }
-  }
-  if (showWindow) dialog.Repaint();
-  return StepResult::Success();
+void ProgressReporter::ShowFileName(const std::string& name) {
+  if (dialog_) dialog_->SetFileName(name);
 }
+
+void ProgressReporter::Repaint() {
+  if (dialog_) dialog_->Repaint();
+}
+
+bool ProgressReporter::PumpDuringTransfer() {
+  // The only time the window gets its messages during a transfer: it paints
+  // here, and a close by the user reaches OnCancel here.
+  PumpMessages();
+  return cancelled_ == 0;
+}
+
+void ProgressReporter::AddCompletedTransfer(unsigned long bytes) {
+  const int total = session_.totalSize();
+  if (!session_.continuing() || bytes == 0 || total <= 0) return;
+  const long long sum = static_cast<long long>(doneSize_) + static_cast<long long>(bytes);
+  doneSize_ = sum > INT_MAX ? INT_MAX : static_cast<int>(sum);
+  if (!showPercent_ || !dialog_) return;
+  const double percent = static_cast<double>(doneSize_) * 100.0 / total;
+  dialog_->ShowPercent(percent >= 100.0 ? 100 : static_cast<int>(percent));
+}
+
+HWND ProgressReporter::window() const { return dialog_ ? dialog_->window() : nullptr; }
+
+void ProgressReporter::SetErrorText(const std::string& text) {
+  if (dialog_) dialog_->errorText() = text;
+}
+
+}  // namespace tess::engine

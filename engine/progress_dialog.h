@@ -1,31 +1,35 @@
-// The progress window and the transfers that drive it: the modeless window
-// `CDownloadDlg` (dialog template 9000), the transfer-status observer that
-// pumps the window's messages, honours the cancel flag and advances the
-// overall percentage, and the downloads of planned and engine files.
+// The progress window `CDownloadDlg` (dialog template 9000) and the session's
+// ProgressSink built on it: the window's texts, file name and overall
+// percentage, the pump that runs its messages during transfers, and the
+// cancel flag that a close by the user sets.
 //
 // Everything runs on the session's thread: the window belongs to it and gets
 // its messages only while a transfer with the window reports progress.
 #pragma once
 #include <windows.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 
-#include "step_result.h"
+#include "progress_sink.h"
 #include "template_dialog.h"
 
-class CDownEngineApp;
-
-// The cancel flag: 0 at load, set once the user closes the progress window;
-// nothing clears it while the library is loaded. Written with an atomic
-// exchange; every later transfer with the window fails at its first notice.
-extern volatile LONG g_downloadCancelled;
+namespace tess::engine {
 
 class CDownloadDlg : public tess::TemplateDialog {
  public:
+  // What the window needs from its session.
+  struct Setup {
+    HINSTANCE instance = nullptr;  // the engine's module: the template and strings
+    std::string custom;            // the Custom suffix of the text keys
+    std::string languageFile;      // where the texts are read
+    std::function<void()> onCancel;  // the user closed the window
+  };
   // Creates the window at once (visible, texts from the language file, the
   // file-name text "Finding Update files.") when showWindow is non-zero;
   // with 0 the object exists without a window. `parent` is always null.
-  CDownloadDlg(int showWindow, HWND parent);
+  CDownloadDlg(int showWindow, HWND parent, Setup setup);
   ~CDownloadDlg() override;  // destroys the window, if any
 
   // Puts `name` into the file-name text and repaints the whole window.
@@ -45,33 +49,59 @@ class CDownloadDlg : public tess::TemplateDialog {
  protected:
   bool OnInitDialog() override;
   // The user closed the window (caption button or system menu): the session's
-  // cancel (the "STR_104" box when DownMsg is "TRUE"), then the cancel flag.
-  // The window stays open.
+  // cancel (the "STR_104" box when DownMsg is "TRUE"). The window stays open.
   void OnCancel() override;
 
  private:
+  Setup setup_;
   std::string m_sErrorText;
   bool cancelling_ = false;  // a cancel box is open
 };
 
-// Downloads `url` into `localPath` (DownloadToFile: 2xx, announced length,
-// stall limit). With showWindow 0 no window, no percentage and no cancel.
-// Otherwise the progress window (created when the session has none, and the
-// percentage display switched on then) is pumped at every progress notice,
-// the cancel flag aborts the transfer, and a completed transfer adds its size
-// once to the session's done size and moves the percentage. 1 on success,
-// else 0 with the debug line "[QTESS] FetchUrl failed: <url> (<why>)"; the
-// caller reports it.
-int FetchUrl(CDownEngineApp& app, const std::string& url, const std::string& localPath, int showWindow);
+// The session's progress: the window object (made on first use, destroyed at
+// the end of each run), the done size, the percentage display and the cancel
+// flag. The cancel flag is 0 at load and, once the user closes the window,
+// stays set while the library is loaded: every later transfer with the
+// window fails at its first notice.
+class ProgressReporter : public ProgressSink {
+ public:
+  struct Session {
+    std::function<int()> totalSize;    // the planned total
+    std::function<bool()> continuing;  // no step has failed yet
+  };
+  ProgressReporter(CDownloadDlg::Setup window, Session session);
 
-// Copy-down mode: downloads every planned package from "<url>/PACK/<name>" into
-// "<work directory>\<name>", in plan order, showing each target name. Succeeds
-// when all were fetched (an empty plan too). The first failed download ends
-// the loop: the progress window is destroyed and the step fails with "STR_107"
-// (silent in copy-down mode); the packages fetched so far stay.
-StepResult DownloadPlanFiles(CDownEngineApp& app, const std::string& url, const std::string& workDir,
-                             int showWindow);
+  // --- ProgressSink ---
+  void EnsureWindow(int showWindow) override;
+  bool hasWindowObject() const override { return dialog_ != nullptr; }
+  void EnablePercent() override { showPercent_ = true; }
+  void ShowFileName(const std::string& name) override;
+  void Repaint() override;
+  bool PumpDuringTransfer() override;
+  void AddCompletedTransfer(unsigned long bytes) override;
+  HWND window() const override;
+  void SetErrorText(const std::string& text) override;
 
-// When the session's percentage display is on, shows `percent` in the
-// session's progress window (bar and text).
-void SetOverallProgress(CDownEngineApp& app, int percent);
+  // Destroys the window object, if any (the end of every run).
+  void Close() { dialog_.reset(); }
+  // Starts a run: done size 0 and the percentage display off.
+  void StartRun() {
+    doneSize_ = 0;
+    showPercent_ = false;
+  }
+  void Cancel() { InterlockedExchange(&cancelled_, 1); }
+
+  CDownloadDlg* dialog() const { return dialog_.get(); }
+  int doneSize() const { return doneSize_; }
+  bool showPercent() const { return showPercent_; }
+
+ private:
+  CDownloadDlg::Setup windowSetup_;
+  Session session_;
+  std::unique_ptr<CDownloadDlg> dialog_;
+  int doneSize_ = 0;
+  bool showPercent_ = false;
+  volatile LONG cancelled_ = 0;
+};
+
+}  // namespace tess::engine

@@ -4,6 +4,8 @@
 
 #include "scoped_handle.h"
 
+namespace tess::engine {
+
 int IsProxyEnabled() {
   tess::ScopedRegKey key;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, kInternetSettingsKey, 0, KEY_READ, key.receive()) != ERROR_SUCCESS)
@@ -15,3 +17,5 @@ int IsProxyEnabled() {
     return 0;
   return value == 1 ? 1 : 0;
 }
+
+}  // namespace tess::engine

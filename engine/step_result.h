@@ -9,6 +9,8 @@
 #pragma once
 #include "language_messages.h"
 
+namespace tess::engine {
+
 struct StepResult {
   bool ok;
   // On failure: the warning to show (subject to the session's rules for
@@ -29,3 +31,5 @@ struct StepResult {
     return StepResult{false, LanguageMessage{nullptr, nullptr}, why, placedFile};
   }
 };
+
+}  // namespace tess::engine

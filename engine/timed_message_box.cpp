@@ -1,5 +1,7 @@
 #include "timed_message_box.h"
 
+namespace tess::engine {
+
 namespace {
 
 // A quit message ends the modal loop of the message box, which closes it.
@@ -17,3 +19,5 @@ int TimedMessageBox(HWND owner, const char* text, const char* caption, UINT styl
   if (PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) return 0;
   return result;
 }
+
+}  // namespace tess::engine

@@ -4,6 +4,8 @@
 
 #include "policy_list.h"
 
+namespace tess::engine {
+
 namespace {
 
 // Appends the policy list at HKLM\keyPath; true when the key holds any entry.
@@ -32,3 +34,5 @@ int IsTrustedSource(const std::string& engineUrl, const std::string& sourceUrl) 
 bool IsTrustedEngineUrl(const std::string& url) { return IsTrustedEngineUrl(url, TrustedServersInEffect()); }
 
 bool IsTrustedSourceUrl(const std::string& url) { return IsTrustedSourceUrl(url, TrustedServersInEffect()); }
+
+}  // namespace tess::engine

@@ -19,6 +19,8 @@
 
 #include "url_trust.h"
 
+namespace tess::engine {
+
 constexpr const char kTrustedServersPolicyKey[] =
     "Software\\Policies\\ZOKRA\\Tessarin Suite VT\\UpdateServers";
 constexpr const char kTrustedEngineServersPolicyKey[] =
@@ -35,3 +37,5 @@ int IsTrustedSource(const std::string& engineUrl, const std::string& sourceUrl);
 // The two halves of that check, for callers that use one server only.
 bool IsTrustedEngineUrl(const std::string& url);
 bool IsTrustedSourceUrl(const std::string& url);
+
+}  // namespace tess::engine

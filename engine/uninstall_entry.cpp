@@ -2,12 +2,13 @@
 
 #include <windows.h>
 
-#include "down_engine_app.h"
 #include "registry_text.h"
 #include "scoped_handle.h"
 
-void WriteUninstallEntry(const CDownEngineApp& app) {
-  const std::string& type = app.settings().m_sType;
+namespace tess::engine {
+
+void WriteUninstallEntry(const SessionSettings& settings, const std::string& systemDir) {
+  const std::string& type = settings.m_sType;
   if (type == "USB1") return;
   // Deleted first, so that no value of an older entry stays behind.
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
@@ -16,6 +17,8 @@ void WriteUninstallEntry(const CDownEngineApp& app) {
                       KEY_READ | KEY_WRITE, nullptr, key.receive(), nullptr) != ERROR_SUCCESS)
     return;
   tess::WriteRegTextToKey(key.get(), "DisplayName", type == "USB" ? "Tessarin Suite for USB" : "Tessarin Suite VT");
-  tess::WriteRegTextToKey(key.get(), "UninstallString", app.systemDir() + "\\tsdropV.exe");
+  tess::WriteRegTextToKey(key.get(), "UninstallString", systemDir + "\\tsdropV.exe");
   tess::WriteRegTextToKey(key.get(), "Publisher", "ZOKRA");
 }
+
+}  // namespace tess::engine

@@ -7,28 +7,38 @@
 #include <vector>
 
 #include "down_engine_app.h"
+#include "file_fetch.h"
+#include "installation.h"
 #include "language.h"
 #include "proxy_probe.h"
 #include "timed_message_box.h"
 #include "trusted_servers.h"
 #include "url_transfer.h"
 
+using namespace tess::engine;
+
+extern CDownEngineApp theApp;
+
+namespace tess::engine {
+
 // Reads the session's private state for the tests (a friend of CDownEngineApp).
 struct SessionInspector {
   static bool Value(const std::string& name, std::string* out) {
     const CDownEngineApp& app = theApp;
     const SessionSettings& s = app.m_settings;
-    const DownloadPlan& plan = app.m_plan;
+    const UpdatePlan& plan = app.m_plan;
     const auto number = [](int value) { return std::to_string(value); };
-    const auto list = [](const std::vector<std::string>& items) {
+    // One field of every planned manifest file, joined with "|".
+    const auto list = [&](std::string PlannedFile::*field) {
       std::string joined;
-      for (size_t i = 0; i < items.size(); ++i) joined += (i ? "|" : "") + items[i];
+      for (size_t i = 0; i < plan.manifestFiles().size(); ++i)
+        joined += (i ? "|" : "") + plan.manifestFiles()[i].*field;
       return joined;
     };
     const std::map<std::string, std::function<std::string()>> values = {
         {"m_bUserStopped", [&] { return number(app.m_bUserStopped); }},
         {"m_bContinue", [&] { return number(app.m_bContinue); }},
-        {"m_hPacker", [&] { return std::string(app.m_hPacker.valid() ? "loaded" : "none"); }},
+        {"m_hPacker", [&] { return std::string(app.m_packer.loaded() ? "loaded" : "none"); }},
         {"m_bProcess", [&] { return number(s.m_bProcess); }},
         {"m_bKeyboard", [&] { return number(s.m_bKeyboard); }},
         {"m_bBOIP", [&] { return number(s.m_bBOIP); }},
@@ -47,24 +57,24 @@ struct SessionInspector {
         {"m_sPolicyIP", [&] { return s.m_sPolicyIP; }},
         {"m_sPolicyPort", [&] { return s.m_sPolicyPort; }},
         {"m_nTotalSize", [&] { return number(plan.totalSize()); }},
-        {"m_nDoneSize", [&] { return number(app.m_nDoneSize); }},
-        {"m_aDestType", [&] { return list(plan.destTypes()); }},
+        {"m_nDoneSize", [&] { return number(app.m_progress->doneSize()); }},
+        {"m_aDestType", [&] { return list(&PlannedFile::destType); }},
         {"m_sDownMsg", [&] { return s.m_sDownMsg; }},
         {"m_sCustom", [&] { return s.m_sCustom; }},
-        {"m_aPackageName", [&] { return list(plan.packageNames()); }},
-        {"m_aTargetName", [&] { return list(plan.targetNames()); }},
-        {"m_aCategory", [&] { return list(plan.categories()); }},
+        {"m_aPackageName", [&] { return list(&PlannedFile::packageName); }},
+        {"m_aTargetName", [&] { return list(&PlannedFile::targetName); }},
+        {"m_aCategory", [&] { return list(&PlannedFile::category); }},
         {"m_pProgressDlg",
          [&] {
-           if (!app.m_pProgressDlg) return std::string("none");
-           return std::string(app.m_pProgressDlg->window() ? "window" : "object");
+           if (!app.m_progress->dialog()) return std::string("none");
+           return std::string(app.m_progress->dialog()->window() ? "window" : "object");
          }},
         {"m_sWorkDir", [&] { return app.m_sWorkDir; }},
-        {"m_bShowPercent", [&] { return number(app.m_bShowPercent); }},
+        {"m_bShowPercent", [&] { return number(app.m_progress->showPercent() ? 1 : 0); }},
         {"m_sLocalDir", [&] { return app.m_sLocalDir; }},
         {"m_sLanFile", [&] { return app.m_sLanFile; }},
-        {"m_sPendingFile", [&] { return app.m_sPendingFile; }},
-        {"m_nPending", [&] { return number(app.m_nPending); }},
+        {"m_sPendingFile", [&] { return app.m_pendingMoves.path(); }},
+        {"m_nPending", [&] { return number(app.m_pendingMoves.count()); }},
         {"m_bCopyDown", [&] { return number(app.m_bCopyDown); }},
         {"lastFailure", [&] { return std::string(app.m_lastFailure ? app.m_lastFailure : ""); }},
     };
@@ -73,7 +83,31 @@ struct SessionInspector {
     *out = found->second();
     return true;
   }
+
+  static ProgressReporter& Progress() { return *theApp.m_progress; }
+
+  // Copy-down's download of the plan with the work folder given.
+  static int DownloadPlanFiles(const char* url, const char* workDir, int showWindow) {
+    StepContext ctx = theApp.Context(showWindow);
+    ctx.workDir = workDir ? workDir : "";
+    const StepResult result = tess::engine::DownloadPlanFiles(ctx, url ? url : "");
+    // As the session does after a failed download.
+    if (!result.ok) theApp.m_progress->Close();
+    return result.ok ? 1 : 0;
+  }
+
+  static void PlanFile(const char* packageName, const char* targetName, int size) {
+    PlannedFile file;
+    file.packageName = packageName ? packageName : "";
+    file.targetName = targetName ? targetName : "";
+    file.destType = "0";
+    file.urlPath = "/PACK/" + file.packageName;
+    file.plannedSize = size;
+    theApp.m_plan.AddManifestFile(file);
+  }
 };
+
+}  // namespace tess::engine
 
 namespace {
 
@@ -91,7 +125,7 @@ extern "C" {
 
 const SessionSteps* WINAPI TessSeamDefaultSteps() { return &DefaultSessionSteps(); }
 
-void WINAPI TessSeamSetSteps(const SessionSteps* steps) { SetActiveSessionSteps(steps); }
+void WINAPI TessSeamSetSteps(const SessionSteps* steps) { theApp.SetSteps(steps); }
 
 int WINAPI TessSeamSessionValue(const char* name, char* out, int size) {
   std::string value;
@@ -119,13 +153,17 @@ int WINAPI TessSeamIsTrustedSource(const char* engineUrl, const char* sourceUrl)
 }
 
 int WINAPI TessSeamProgressWindowText(int index, char* out, int size) {
-  const ProgressWindowTexts texts = ReadProgressWindowTexts(theApp);
+  std::string custom;
+  std::string languageFile;
+  SessionInspector::Value("m_sCustom", &custom);
+  SessionInspector::Value("m_sLanFile", &languageFile);
+  const ProgressWindowTexts texts = ReadProgressWindowTexts(custom, languageFile);
   const std::string* all[] = {&texts.title, &texts.heading, &texts.fileNameLabel, &texts.processingLabel};
   if (index < 0 || index > 3) return -1;
   return CopyOut(*all[index], out, size);
 }
 
-void WINAPI TessSeamCreateProgressDialog(int showWindow) { theApp.ProgressDialog(showWindow); }
+void WINAPI TessSeamCreateProgressDialog(int showWindow) { theApp.CreateProgressDialog(showWindow); }
 
 }  // extern "C"
 
@@ -141,15 +179,15 @@ int WINAPI TessSeamDownloadToFile(const char* url, const char* path, unsigned* h
 DWORD WINAPI TessSeamTransferStallSeconds() { return TransferStallSeconds(); }
 
 int WINAPI TessSeamFetchUrl(const char* url, const char* path, int showWindow) {
-  return FetchUrl(theApp, url, path, showWindow);
+  return FetchUrl(SessionInspector::Progress(), url, path, showWindow);
 }
 
 void WINAPI TessSeamPlanFile(const char* packageName, const char* targetName, int size) {
-  theApp.plan().Add("0", packageName, targetName, "", size);
+  SessionInspector::PlanFile(packageName, targetName, size);
 }
 
 int WINAPI TessSeamDownloadPlanFiles(const char* url, const char* workDir, int showWindow) {
-  return DownloadPlanFiles(theApp, url, workDir, showWindow).ok ? 1 : 0;
+  return SessionInspector::DownloadPlanFiles(url, workDir, showWindow);
 }
 
 }  // extern "C"

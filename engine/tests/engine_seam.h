@@ -9,6 +9,8 @@
 
 #include "session_steps.h"
 
+using tess::engine::SessionSteps;
+
 extern "C" {
 // The real steps, to copy and change some of.
 const SessionSteps* WINAPI TessSeamDefaultSteps();

@@ -8,6 +8,8 @@
 #include "trusted_servers.h"
 #include "uninstall_entry.h"
 
+using namespace tess::engine;
+
 namespace engine_test {
 
 std::string SystemDir() {

@@ -19,6 +19,8 @@
 #include "server_faults.h"
 #include "update_test_support.h"
 
+using namespace tess::engine;
+
 namespace {
 
 using engine_test::InfoRecord;
@@ -132,7 +134,7 @@ TEST_F(EngineUpdateTest, EngineFilesThatDifferCountInThePlannedTotal) {
   ASSERT_TRUE(seam.loaded());
   // The pre-check alone: the engine update would fail on z.dll's package.
   SessionSteps steps = seam.DefaultSteps();
-  steps.UpdateEngineFiles = [](CDownEngineApp&, const std::string&, const std::string&, int) {
+  steps.UpdateEngineFiles = [](StepContext&, const std::string&) {
     return StepResult::Failure(LanguageMessage{nullptr, nullptr}, "stopped after the pre-check");
   };
   seam.SetSteps(&steps);
@@ -199,9 +201,9 @@ TEST_F(EngineUpdateTest, HostileEngineLinesAreSkippedAndNothingLeavesTheInstallF
   server_.http().VerifyRequests();
   for (size_t i = 0; i < sizeof(hostile) / sizeof(hostile[0]); ++i) {
     SCOPED_TRACE(hostile[i]);
-    // Once by the product-configuration step and once by the engine update.
+    // Once: the product configuration is read by the pre-check alone.
     const std::string line = std::string("[QTESS] skipped engine line \"") + hostile[i] + "\": " + why[i];
-    EXPECT_EQ(2, std::count(run.lines.begin(), run.lines.end(), line)) << Lines(run);
+    EXPECT_EQ(1, std::count(run.lines.begin(), run.lines.end(), line)) << Lines(run);
   }
   EXPECT_EQ("new engine", tess_test::ReadFileBytes(Install("e.dll")));
   EXPECT_EQ((std::vector<std::string>{"a.exe", "e.dll"}), tess_test::FolderNames(install_.path()));

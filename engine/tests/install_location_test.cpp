@@ -4,6 +4,8 @@
 
 #include "install_location.h"
 
+using namespace tess::engine;
+
 namespace {
 
 TEST(InstallLocationTest, Table) {

@@ -12,6 +12,8 @@
 #include "registry_text.h"
 #include "suite_registry.h"
 
+using namespace tess::engine;
+
 namespace {
 
 using engine_test::SeamEngine;
@@ -51,40 +53,41 @@ StepResult Outcome(bool ok, const LanguageMessage& warning, const char* why, boo
   return ok ? StepResult::Success(placed) : StepResult::Failure(warning, why, placed);
 }
 
-void FakeUninstall(const CDownEngineApp&) { g_script->calls.push_back("WriteUninstallEntry"); }
-StepResult FakePrepare(CDownEngineApp&, const std::string& engineUrl, const std::string& url,
-                       const std::string& installDir, int showProgress) {
+void FakeUninstall(const SessionSettings&, const std::string&) { g_script->calls.push_back("WriteUninstallEntry"); }
+StepResult FakePrepare(StepContext& ctx, const std::string& engineUrl, const std::string& url) {
+  const std::string& installDir = ctx.folders.install;
   g_script->calls.push_back("PrepareUpdate(" + engineUrl + "," + url + "," + installDir + "," +
-                            std::to_string(showProgress) + ")");
+                            std::to_string(ctx.showProgress) + ")");
   if (g_script->prepareWritesManifest) {
     CreateDirectoryA((installDir + "\\update").c_str(), nullptr);
     tess_test::WriteFileBytes(installDir + "\\update\\tsman.cfg", "[FILE]\r\n");
   }
   return Outcome(!g_script->prepareFails, kDownloadErrorMessage, "scripted pre-check failure", false);
 }
-StepResult FakeEngineUpdate(CDownEngineApp&, const std::string& engineUrl, const std::string& installDir,
-                            int showProgress) {
-  g_script->calls.push_back("UpdateEngineFiles(" + engineUrl + "," + installDir + "," +
-                            std::to_string(showProgress) + ")");
+StepResult FakeEngineUpdate(StepContext& ctx, const std::string& engineUrl) {
+  g_script->calls.push_back("UpdateEngineFiles(" + engineUrl + "," + ctx.folders.install + "," +
+                            std::to_string(ctx.showProgress) + ")");
   if (g_script->engineCreatesDialog) g_engine->CreateProgressDialog(0);
   return Outcome(!g_script->engineFails, kInitiateErrorMessage, "scripted engine update failure",
                  g_script->engineInstalls);
 }
-StepResult FakeInstall(CDownEngineApp&, const std::string& url, const std::string& workDir, int showProgress) {
-  g_script->calls.push_back("InstallImmediately(" + url + "," + workDir + "," + std::to_string(showProgress) + ")");
+StepResult FakeInstall(StepContext& ctx, const std::string& url) {
+  g_script->calls.push_back("InstallImmediately(" + url + "," + ctx.workDir + "," + std::to_string(ctx.showProgress) +
+                            ")");
   return Outcome(g_script->installResult != 0, kCopyErrorMessage, "scripted installation failure",
                  g_script->installInstalls);
 }
-StepResult FakeDownloadPlan(CDownEngineApp&, const std::string& url, const std::string& workDir, int showProgress) {
-  g_script->calls.push_back("DownloadPlanFiles(" + url + "," + workDir + "," + std::to_string(showProgress) + ")");
+StepResult FakeDownloadPlan(StepContext& ctx, const std::string& url) {
+  g_script->calls.push_back("DownloadPlanFiles(" + url + "," + ctx.workDir + "," + std::to_string(ctx.showProgress) +
+                            ")");
   // An object without a window: the real step would show one, and the boxes
   // watched here are the session's own.
   if (g_script->downloadResult) g_engine->CreateProgressDialog(0);
   return Outcome(g_script->downloadResult != 0, kDownloadErrorMessage, "scripted download failure", false);
 }
-StepResult FakeDeferred(CDownEngineApp&, CDownloadDlg* dialog, int showProgress) {
-  g_script->calls.push_back("InstallDeferred(" + std::to_string(showProgress) + ")");
-  g_script->dialogAtDeferred = dialog != nullptr;
+StepResult FakeDeferred(StepContext& ctx) {
+  g_script->calls.push_back("InstallDeferred(" + std::to_string(ctx.showProgress) + ")");
+  g_script->dialogAtDeferred = ctx.progress.hasWindowObject();
   if (!g_script->deferredResult) return StepResult::SilentFailure("scripted deferred failure", false);
   return StepResult::Success(g_script->deferredInstalls);
 }
@@ -93,11 +96,11 @@ int RecordingRemoveWorkDirectory(const std::string& workDir) {
   g_script->calls.push_back("RemoveWorkDirectory(" + workDir + ")");
   return g_realRemoveWorkDirectory(workDir);
 }
-int FakeEngineAvailable(CDownEngineApp&) {
+int FakeEngineAvailable(StepContext&) {
   g_script->calls.push_back("IsEngineUpdateAvailable(" + g_engine->SessionValue("m_sLocalDir") + ")");
   return g_script->engineAvailable;
 }
-int FakeManifestCheck(CDownEngineApp&) {
+int FakeManifestCheck(StepContext&) {
   g_script->calls.push_back("FetchManifestForCheck(" + g_engine->SessionValue("m_sLocalDir") + ")");
   return g_script->manifestDiffers;
 }

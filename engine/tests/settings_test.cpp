@@ -13,6 +13,8 @@
 #include "proxy_probe.h"
 #include "uninstall_entry.h"
 
+using namespace tess::engine;
+
 namespace {
 
 using engine_test::EngineLibrary;

@@ -8,6 +8,8 @@
 #include "engine_test_support.h"
 #include "fixtures.h"
 
+using namespace tess::engine;
+
 namespace {
 
 using engine_test::EngineLibrary;
@@ -22,13 +24,9 @@ class TrustedSourceTest : public ::testing::Test {
 };
 
 // Steps that fetch nothing, so that a confirmed source makes no request.
-StepResult NoPrepare(CDownEngineApp&, const std::string&, const std::string&, const std::string&, int) {
-  return StepResult::Success();
-}
-StepResult NoEngineUpdate(CDownEngineApp&, const std::string&, const std::string&, int) {
-  return StepResult::Success();
-}
-StepResult NoInstall(CDownEngineApp&, const std::string&, const std::string&, int) { return StepResult::Success(); }
+StepResult NoPrepare(StepContext&, const std::string&, const std::string&) { return StepResult::Success(); }
+StepResult NoEngineUpdate(StepContext&, const std::string&) { return StepResult::Success(); }
+StepResult NoInstall(StepContext&, const std::string&) { return StepResult::Success(); }
 
 // Runs NqHTTPDownload of a freshly loaded engine with the given recorded engine
 // URL and reports whether the source was confirmed. With `quiet` the engine is

@@ -11,6 +11,8 @@
 #include "suite_registry.h"
 #include "ui_helper.h"
 
+using namespace tess::engine;
+
 namespace {
 
 using engine_test::InfoRecord;
@@ -28,15 +30,13 @@ std::string UpdateValue() {
 }
 
 // A pre-check or download that succeeds, so that the later real steps run.
-StepResult PreparedManifest(CDownEngineApp&, const std::string&, const std::string&, const std::string& installDir,
-                            int) {
+StepResult PreparedManifest(StepContext& ctx, const std::string&, const std::string&) {
+  const std::string& installDir = ctx.folders.install;
   CreateDirectoryA((installDir + "\\update").c_str(), nullptr);
   tess_test::WriteFileBytes(installDir + "\\update\\tsman.cfg", "[FILE]\r\n");
   return StepResult::Success();
 }
-StepResult DownloadedNothing(CDownEngineApp&, const std::string&, const std::string&, int) {
-  return StepResult::Success();
-}
+StepResult DownloadedNothing(StepContext&, const std::string&) { return StepResult::Success(); }
 
 class UnreachableServerTest : public ::testing::Test {
  protected:

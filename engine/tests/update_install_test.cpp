@@ -20,6 +20,8 @@
 #include "suite_registry.h"
 #include "update_test_support.h"
 
+using namespace tess::engine;
+
 namespace {
 
 using engine_test::InfoRecord;
@@ -381,7 +383,7 @@ TEST_F(UpdateInstallTest, WithTheProgressWindowEachFileIsNamedAndTheCompletionBo
   EXPECT_GE(seen[0].OpenMs(), 800u) << "the box closes itself after 1000 ms";
 }
 
-StepResult EngineFilesCurrent(CDownEngineApp&, const std::string&, const std::string&, int) {
+StepResult EngineFilesCurrent(StepContext&, const std::string&) {
   return StepResult::Success();
 }
 

@@ -1,0 +1,58 @@
+// The one way a planned file goes from its server to its place: fetch the
+// package, check that it is a package whose entry is the planned target,
+// unpack it beside its destination, verify the unpacked bytes against the
+// plan, and only then move them onto the destination. Product files, engine
+// files, skin archives and the configuration packages all go through here;
+// until the final move the installed file is untouched, and after any
+// failure no temporary file is left.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+#include "step_context.h"
+#include "update_plan.h"
+
+namespace tess::engine {
+
+enum class FileOutcome {
+  kPlaced,        // the destination now holds the verified file
+  kKept,          // the file may not replace one that is there: nothing changed
+  kNotFetched,    // the transfer failed (its debug line is written)
+  kMissing,       // no package on disk after a successful transfer
+  kNotAPackage,   // the fetched file is no package
+  kWrongEntry,    // the package's entry is not named as the planned target
+  kUnpackFailed,  // the package could not be unpacked
+  kMismatch,      // the unpacked bytes differ from the plan (debug line written)
+  kPlaceFailed,   // the destination takes no file; `error` says why
+};
+
+struct FileResult {
+  FileOutcome outcome = FileOutcome::kPlaceFailed;
+  DWORD error = 0;  // GetLastError() of a failed placement
+  bool ok() const { return outcome == FileOutcome::kPlaced; }
+};
+
+// Fetches "<baseUrl><file.urlPath>" into `packagePath` (with the progress
+// window when ctx.showProgress is set; a cached copy is dropped first when
+// `dropCachedCopy` is set).
+FileOutcome FetchPlannedPackage(StepContext& ctx, const PlannedFile& file, const std::string& baseUrl,
+                                const std::string& packagePath, int showWindow, bool dropCachedCopy = true);
+
+// Checks the package at `packagePath` (the package library must be loaded),
+// unpacks its entry beside `destination`, verifies it (VerifyUnpackedFile)
+// and moves it onto `destination`, replacing a file there only when
+// `replaceExisting` is set (otherwise an existing file, even one that appears
+// meanwhile, wins: kKept). A read-only or hidden file at the destination is
+// replaced too.
+FileResult InstallFromPackage(StepContext& ctx, const PlannedFile& file, const std::string& packagePath,
+                              const std::string& destination, bool replaceExisting);
+
+// The check of unpacked bytes before they may take any place: when the plan
+// names a CRC-32 its "%08X" text must equal the file's, byte for byte, and
+// when it names a size the file must have it. On a difference writes
+//   [QTESS] <target>: unpacked bytes do not match the manifest (CRC <got>, expected <want>)
+// (or "(size <got>, expected <want>)") and returns false.
+bool VerifyUnpackedFile(const PackerFunctionTable& packer, const PlannedFile& file, const std::string& unpackedPath);
+
+}  // namespace tess::engine

@@ -1,0 +1,33 @@
+// What a step of an update is given: the session's settings and folders, the
+// mode, the package library it may use, the plan, the progress sink and the
+// pending-move list. A step reads and uses these and reports what happened
+// as a StepResult; it never reaches the session itself.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+#include "install_location.h"
+#include "pending_moves.h"
+#include "plugin_binding.h"
+#include "progress_sink.h"
+#include "session_settings.h"
+#include "update_plan.h"
+
+namespace tess::engine {
+
+struct StepContext {
+  const SessionSettings& settings;  // read at load
+  HINSTANCE instance;               // the engine's module (its strings)
+  InstallFolders folders;           // install, Windows and system folders
+  std::string workDir;              // "<install folder>\update"
+  bool copyDown;                    // copy-down mode: files are staged, not placed
+  int showProgress;                 // the caller's show-window flag
+  LibraryPlaces libraryPlaces;      // where the package library and the plug-in are loaded from
+  PackageLibrary& packer;
+  UpdatePlan& plan;
+  ProgressSink& progress;
+  PendingMoveList& pendingMoves;
+};
+
+}  // namespace tess::engine
