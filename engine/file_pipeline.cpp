@@ -49,19 +49,19 @@ FileOutcome FetchPlannedPackage(StepContext& ctx, const PlannedFile& file, const
 }
 
 bool VerifyUnpackedFile(const PackerFunctionTable& packer, const PlannedFile& file, const std::string& unpackedPath) {
-  if (file.expectedSize >= 0) {
-    const long long bytes = FileBytes(unpackedPath);
-    if (bytes != file.expectedSize) {
-      WriteMismatch(file, "size", std::to_string(bytes), std::to_string(file.expectedSize));
-      return false;
-    }
-  }
   if (!file.expectedCrc.empty()) {
     const std::string crc = CrcText(static_cast<unsigned long>(packer.NqMakeCRC32(unpackedPath.c_str())));
     // Byte for byte, as the needs-update test compares: a lower-case CRC in
     // the manifest never matches.
     if (crc != file.expectedCrc) {
       WriteMismatch(file, "CRC", crc, file.expectedCrc);
+      return false;
+    }
+  }
+  if (file.expectedSize >= 0) {
+    const long long bytes = FileBytes(unpackedPath);
+    if (bytes != file.expectedSize) {
+      WriteMismatch(file, "size", std::to_string(bytes), std::to_string(file.expectedSize));
       return false;
     }
   }

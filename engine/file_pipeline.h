@@ -50,7 +50,8 @@ FileResult InstallFromPackage(StepContext& ctx, const PlannedFile& file, const s
 
 // The check of unpacked bytes before they may take any place: when the plan
 // names a CRC-32 its "%08X" text must equal the file's, byte for byte, and
-// when it names a size the file must have it. On a difference writes
+// when it names a size the file must have it. This is the one place where
+// what is installed is judged. On a difference writes
 //   [QTESS] <target>: unpacked bytes do not match the manifest (CRC <got>, expected <want>)
 // (or "(size <got>, expected <want>)") and returns false.
 bool VerifyUnpackedFile(const PackerFunctionTable& packer, const PlannedFile& file, const std::string& unpackedPath);
