@@ -272,6 +272,10 @@ TEST(SkinArchiveCheck, DamagedTruncatedAndUnexpandableArchivesAreRefused) {
       {"directory offset 0xFFFFFFFF", ZipWriter(good).DirectoryOffset(0xFFFFFFFFu).Build(), V::kUnsupported, ""},
       {"directory size 0xFFFFFFFF", ZipWriter(good).DirectorySize(0xFFFFFFFFu).Build(), V::kUnsupported, ""},
       {"zip64 end locator", ZipWriter(good).Zip64Locator().Build(), V::kUnsupported, ""},
+      // Read whole, the directory is held to a size no skin archive needs.
+      {"directory of 16 MiB and a byte",
+       ZipWriter().Stored("skin/a", "x").ZeroTail(17 * kMiB).DirectoryOffset(0).DirectorySize(16 * kMiB + 1).Build(),
+       V::kUnsupported, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row);
