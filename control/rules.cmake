@@ -23,4 +23,13 @@ if(TESS_BUILD_TESTS)
             ${_control_rules_tests}/property_table_test.cpp
             ${_control_rules_tests}/settings_text_test.cpp
     LIBS control_rules gtest_main)
+  # The type library's source, compiled into the property table test as text
+  # (the Windows build runs it under Wine, where the source tree's path is not
+  # a path); configuring again whenever it changes.
+  file(READ ${CMAKE_CURRENT_LIST_DIR}/SarvikVT.idl TESS_CONTROL_IDL_TEXT)
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/generated/control_idl_text.h
+    CONTENT "// Made by control/rules.cmake from control/SarvikVT.idl.\n#pragma once\nconstexpr char kControlIdlText[] = R\"idl(@TESS_CONTROL_IDL_TEXT@)idl\";\n"
+    @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/SarvikVT.idl)
+  target_include_directories(control_rules_tests PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
 endif()

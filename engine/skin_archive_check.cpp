@@ -16,6 +16,9 @@ constexpr size_t kZip64LocatorBytes = 20;
 constexpr size_t kCentralHeaderBytes = 46;
 constexpr size_t kLocalHeaderBytes = 30;
 constexpr size_t kMaxCommentBytes = 0xFFFF;
+// The directory is read whole: more than any skin archive needs (65,535
+// entries with names of 200 bytes), and little enough for a 32-bit process.
+constexpr uint32_t kMaxDirectoryBytes = 16u << 20;
 
 constexpr uint16_t kFlagEncrypted = 1u << 0;
 constexpr uint16_t kFlagStrongEncryption = 1u << 6;
@@ -144,6 +147,7 @@ SkinArchiveCheck CheckSkinArchive(unsigned long long archiveBytes, const std::st
   if (directoryEnd > endOffset) return Verdict(V::kNotAnArchive, 0);
   if (static_cast<unsigned long long>(entries) * kCentralHeaderBytes > directoryBytes)
     return Verdict(V::kNotAnArchive, 0);
+  if (directoryBytes > kMaxDirectoryBytes) return Verdict(V::kUnsupported, 0);
   // A zip64 end locator sits between the directory and the end record; only
   // look there when the directory leaves room for one.
   if (endOffset - directoryEnd >= kZip64LocatorBytes) {

@@ -34,8 +34,9 @@ enum class SkinArchiveVerdict {
   // Well formed, but the sizes cannot be trusted or the plug-in cannot expand
   // it: zip64 markers (0xFFFF counts, 0xFFFFFFFF sizes or offsets, a zip64
   // end locator), several parts, encryption, a method other than stored (0)
-  // or deflated (8), a stored entry whose two sizes differ, or a deflated
-  // entry claiming more than deflate's largest ratio (1032 to 1).
+  // or deflated (8), a stored entry whose two sizes differ, a deflated entry
+  // claiming more than deflate's largest ratio (1032 to 1), or a central
+  // directory of more than 16 MiB (it is read whole).
   kUnsupported,
 };
 

@@ -24,8 +24,9 @@ class PluginBindingTest : public ::testing::Test {
   // A server with one skin archive to install.
   void PublishSkin(update_test::UpdateServer& server) {
     tess_test::ManifestBuilder manifest;
-    manifest.Add("skin.ui", "tsskin.zip", "PK skin", "1", "-", "0");
-    server.tree().AddPackage("/PACK/skin.ui", "tsskin.zip", "PK skin");
+    const std::string skin = update_test::SkinArchive("tsskin");
+    manifest.Add("skin.ui", "tsskin.zip", skin, "1", "-", "0");
+    server.tree().AddPackage("/PACK/skin.ui", "tsskin.zip", skin);
     server.tree().SetManifest(manifest);
     server.tree().ExpectAll(server.http());
   }

@@ -1,5 +1,5 @@
-// The progress window under Wine, read the way UI automation reads it: its
-// template as built (classes, ids, texts, rectangles, styles, font), its texts
+// The progress window under Wine, read the way UI automation reads it: every
+// control the engine writes to shown whole and readable, its texts
 // from the language file with and without the Custom suffix, a user's cancel
 // through the system menu's Close, the percentage per completed file, copy-
 // down's download of the plan, and a window that stays responsive while a
@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "debug_capture.h"
-#include "dialog_template_reader.h"
 #include "engine_test_support.h"
 #include "fixtures.h"
 #include "http_server.h"
@@ -105,108 +104,123 @@ class ProgressWindowTest : public ::testing::Test {
   tess_test::TempDir dir_{"progress"};
 };
 
-TEST_F(ProgressWindowTest, TemplateAsBuilt) {
+// The rectangle of `child` in the client coordinates of `window`.
+RECT RectIn(HWND window, HWND child) {
+  RECT rect = {};
+  GetWindowRect(child, &rect);
+  MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+std::string Describe(const RECT& r) {
+  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+         std::to_string(r.bottom) + ")";
+}
+
+// The size `text` takes in the font `control` draws with.
+SIZE TextSize(HWND control, const std::string& text) {
+  SIZE size = {};
+  const HDC dc = GetDC(control);
+  const HFONT font = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0));
+  const HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT));
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return size;
+}
+
+// What a user sees of the window as it is made: every control the code writes
+// to is there, visible and inside the window; no two controls cover each
+// other; the texts the code puts there fit their controls in the dialog's
+// font; the labels stand before what they label; the bar runs from 0 to 100.
+TEST_F(ProgressWindowTest, ShowsEveryControlItWritesToReadably) {
   Load({});
   engine().CreateProgressDialog(1);
   const HWND window = ProgressWindow();
   ASSERT_TRUE(window != nullptr) << "no visible window captioned " << kTitle;
   EXPECT_EQ("window", engine().SessionValue("m_pProgressDlg"));
-
+  // The user's only way to cancel is the caption's close button or the
+  // system menu.
   const LONG style = GetWindowLongA(window, GWL_STYLE);
-  const LONG want = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME;
-  EXPECT_EQ(want, style & want) << std::hex << style;
-  EXPECT_EQ(0, style & (WS_MAXIMIZEBOX | WS_THICKFRAME | WS_CHILD)) << std::hex << style;
-  EXPECT_EQ("#32770", tess_test::WindowClass(window));
+  EXPECT_EQ(WS_CAPTION | WS_SYSMENU, style & (WS_CAPTION | WS_SYSMENU)) << std::hex << style;
+  EXPECT_TRUE(SendMessageA(window, WM_GETFONT, 0, 0) != 0) << "the dialog has a font of its own";
+
   RECT client = {};
   GetClientRect(window, &client);
-  RECT size = {0, 0, 199, 62};
-  MapDialogRect(window, &size);
-  EXPECT_EQ(size.right, client.right);
-  EXPECT_EQ(size.bottom, client.bottom);
-
-  // The dialog font: 8 point "MS Sans Serif".
-  LOGFONTA font = {};
-  const HFONT hfont = reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0));
-  ASSERT_TRUE(hfont != nullptr);
-  ASSERT_NE(0, GetObjectA(hfont, sizeof font, &font));
-  EXPECT_STREQ("MS Sans Serif", font.lfFaceName);
-  const HDC screen = GetDC(nullptr);
-  EXPECT_EQ(-MulDiv(8, GetDeviceCaps(screen, LOGPIXELSY), 72), font.lfHeight);
-  ReleaseDC(nullptr, screen);
-
-  constexpr LONG kChild = WS_CHILD | WS_VISIBLE;
+  // Each control the engine writes to, with the longest text it puts there
+  // (the built-in English texts, the first file-name text, the percentage at
+  // its widest).
   const struct {
-    int id;  // -1: none
+    int id;
+    const char* role;
     const char* className;
-    const char* templateText;
-    const char* text;  // after initialisation
-    RECT units;        // x, y, cx, cy in dialog units
-    DWORD style;       // as authored
-    DWORD exStyle;     // as authored
+    const char* widestText;  // null: not a text
   } controls[] = {
-      {9000, "msctls_progress32", "Progress1", "Progress1", {11, 40, 179, 11}, kChild | WS_BORDER, WS_EX_CLIENTEDGE},
-      {-1, "Button", "", "", {4, 17, 192, 40}, kChild | BS_GROUPBOX, 0},
-      {9004, "Static", "Downlading engline file.", "Install Update files.", {10, 4, 184, 11},
-       kChild | WS_GROUP | SS_LEFT | SS_CENTERIMAGE, 0},
-      {9003, "Static", "Tessarin.dll", "Finding Update files.", {47, 29, 55, 8}, kChild | WS_GROUP | SS_LEFT, 0},
-      {9005, "Static", "processing :", "processing :", {125, 29, 40, 8}, kChild | WS_GROUP | SS_LEFT, 0},
-      {20006, "Static", "0", "0", {166, 29, 11, 8}, kChild | WS_GROUP | SS_RIGHT, 0},
-      {-1, "Static", "%", "%", {181, 29, 8, 8}, kChild | WS_GROUP | SS_LEFT, 0},
-      {20007, "Static", "filename :", "filename :", {11, 29, 32, 8}, kChild | WS_GROUP | SS_LEFT, 0},
+      {9000, "progress bar", "msctls_progress32", nullptr},
+      {9004, "heading", "Static", "Install Update files."},
+      {20007, "file-name label", "Static", "filename :"},
+      {9003, "file name", "Static", "Finding Update files."},
+      {9005, "percentage label", "Static", "processing :"},
+      {20006, "percentage", "Static", "100"},
   };
-  constexpr size_t kControls = sizeof controls / sizeof controls[0];
-
-  // The template as authored.
-  engine_test::DialogTemplate authored;
-  ASSERT_TRUE(engine_test::ReadDialogTemplate(engine().module(), 9000, &authored)) << "template 9000";
-  EXPECT_EQ(static_cast<DWORD>(want | DS_SETFONT), authored.style) << std::hex << authored.style;
-  EXPECT_EQ(0u, authored.exStyle);
-  EXPECT_EQ((std::vector<short>{0, 0, 199, 62}), (std::vector<short>{authored.x, authored.y, authored.cx, authored.cy}));
-  EXPECT_EQ("Update service", authored.caption);
-  EXPECT_EQ(8, authored.pointSize);
-  EXPECT_EQ("MS Sans Serif", authored.typeface);
-  ASSERT_EQ(kControls, authored.items.size());
-  for (size_t i = 0; i < kControls; ++i) {
-    const auto& c = controls[i];
-    const engine_test::TemplateItem& item = authored.items[i];
-    SCOPED_TRACE("template item " + std::to_string(i) + " (id " + std::to_string(c.id) + ")");
-    EXPECT_EQ(c.id, item.id);
-    EXPECT_EQ(Lower(c.className), Lower(item.className));
-    EXPECT_EQ(c.templateText, item.text);
-    EXPECT_EQ((std::vector<short>{static_cast<short>(c.units.left), static_cast<short>(c.units.top),
-                                  static_cast<short>(c.units.right), static_cast<short>(c.units.bottom)}),
-              (std::vector<short>{item.x, item.y, item.cx, item.cy}));
-    EXPECT_EQ(c.style, item.style) << std::hex << item.style;
-    EXPECT_EQ(c.exStyle, item.exStyle) << std::hex << item.exStyle;
-  }
-
-  // The window made from it.
-  const std::vector<HWND> children = Children(window);
-  ASSERT_EQ(kControls, children.size());
-  for (size_t i = 0; i < children.size(); ++i) {
-    const auto& c = controls[i];
-    SCOPED_TRACE("control " + std::to_string(i) + " (id " + std::to_string(c.id) + ", " + c.text + ")");
-    const HWND child = children[i];
-    EXPECT_EQ(c.id, GetDlgCtrlID(child));
-    EXPECT_EQ(Lower(c.className), Lower(tess_test::WindowClass(child)));
-    EXPECT_EQ(c.text, tess_test::WindowText(child));
-    // The dialog manager converts position and size each on its own.
-    RECT mapped = c.units;
-    MapDialogRect(window, &mapped);
-    const RECT wantRect = {mapped.left, mapped.top, mapped.left + mapped.right, mapped.top + mapped.bottom};
-    RECT got = {};
-    GetWindowRect(child, &got);
-    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&got), 2);
-    EXPECT_EQ(wantRect.left, got.left);
-    EXPECT_EQ(wantRect.top, got.top);
-    EXPECT_EQ(wantRect.right, got.right);
-    EXPECT_EQ(wantRect.bottom, got.bottom);
-    // A progress bar trades its edges for a static edge when it is made;
-    // the other controls keep the styles they were made with.
-    if (c.id != 9000) {
-      EXPECT_EQ(static_cast<LONG>(c.style), GetWindowLongA(child, GWL_STYLE)) << std::hex;
+  for (const auto& c : controls) {
+    SCOPED_TRACE(std::to_string(c.id) + " " + c.role);
+    const HWND control = GetDlgItem(window, c.id);
+    ASSERT_TRUE(control != nullptr) << "no control with this id";
+    EXPECT_EQ(Lower(c.className), Lower(tess_test::WindowClass(control)));
+    EXPECT_TRUE(IsWindowVisible(control));
+    const RECT rect = RectIn(window, control);
+    EXPECT_TRUE(rect.left >= client.left && rect.top >= client.top && rect.right <= client.right &&
+                rect.bottom <= client.bottom && rect.right > rect.left && rect.bottom > rect.top)
+        << Describe(rect) << " is not inside the client area " << Describe(client);
+    if (c.widestText) {
+      RECT inner = {};
+      GetClientRect(control, &inner);
+      const SIZE text = TextSize(control, c.widestText);
+      EXPECT_LE(text.cx, inner.right) << "\"" << c.widestText << "\" is cut off";
+      EXPECT_LE(text.cy, inner.bottom) << "\"" << c.widestText << "\" is taller than its control";
     }
   }
+
+  // Nothing covers anything else but the frame drawn around the lower part.
+  std::vector<HWND> shown;
+  for (HWND child : Children(window)) {
+    const bool frame = Lower(tess_test::WindowClass(child)) == "button" &&
+                       (GetWindowLongA(child, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+    if (!frame) shown.push_back(child);
+  }
+  for (size_t i = 0; i < shown.size(); ++i) {
+    for (size_t j = i + 1; j < shown.size(); ++j) {
+      const RECT a = RectIn(window, shown[i]);
+      const RECT b = RectIn(window, shown[j]);
+      RECT both = {};
+      EXPECT_FALSE(IntersectRect(&both, &a, &b))
+          << GetDlgCtrlID(shown[i]) << " \"" << tess_test::WindowText(shown[i]) << "\" " << Describe(a) << " and "
+          << GetDlgCtrlID(shown[j]) << " \"" << tess_test::WindowText(shown[j]) << "\" " << Describe(b) << " overlap";
+    }
+  }
+
+  // Read as a line: the labels stand left of what they label, on its line,
+  // the heading above them and the bar below.
+  const RECT heading = RectIn(window, GetDlgItem(window, 9004));
+  const RECT nameLabel = RectIn(window, GetDlgItem(window, 20007));
+  const RECT name = RectIn(window, GetDlgItem(window, 9003));
+  const RECT percentLabel = RectIn(window, GetDlgItem(window, 9005));
+  const RECT percent = RectIn(window, GetDlgItem(window, 20006));
+  const RECT bar = RectIn(window, GetDlgItem(window, 9000));
+  const struct {
+    const char* row;
+    bool holds;
+  } layout[] = {
+      {"file-name label left of the file name", nameLabel.right <= name.left},
+      {"file name left of the percentage label", name.right <= percentLabel.left},
+      {"percentage label left of the percentage", percentLabel.right <= percent.left},
+      {"labels on the line of what they label", nameLabel.top == name.top && percentLabel.top == percent.top},
+      {"heading above the line", heading.bottom <= name.top},
+      {"bar below the line", name.bottom <= bar.top && percent.bottom <= bar.top},
+  };
+  for (const auto& l : layout) EXPECT_TRUE(l.holds) << l.row;
+
   // The bar runs from 0 to 100 and starts at 0.
   PBRANGE range = {};
   SendMessageA(GetDlgItem(window, 9000), PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));

@@ -101,23 +101,6 @@ TEST_F(SettingsTest, TextValuesAreStoredUpperCasedOrAsRead) {
   for (const auto& c : cases) EXPECT_EQ(c.want, engine.SessionValue(c.name)) << c.name;
 }
 
-TEST_F(SettingsTest, SessionStartsCleanAtLoad) {
-  info_.Reset({{"Process", "TRUE"}});
-  SeamEngine engine;
-  ASSERT_TRUE(engine.loaded());
-  const struct {
-    const char* name;
-    std::string want;
-  } cases[] = {
-      {"m_bContinue", "1"},    {"m_bUserStopped", "0"},  {"m_bCopyDown", "0"},     {"m_bInstalled", "0"},
-      {"m_nTotalSize", "0"},   {"m_nDoneSize", "0"},     {"m_nPending", "0"},      {"m_bShowPercent", "0"},
-      {"m_hPacker", "none"},   {"m_pProgressDlg", "none"}, {"m_aDestType", ""},    {"m_aPackageName", ""},
-      {"m_aTargetName", ""},   {"m_aCategory", ""},      {"m_sLocalDir", ""},      {"m_sWorkDir", ""},
-      {"m_sPendingFile", ""},  {"lastFailure", ""},      {"m_szSystemDir", engine_test::SystemDir()},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.want, engine.SessionValue(c.name)) << c.name;
-}
-
 TEST_F(SettingsTest, MissingInfoRecordLeavesEverythingEmpty) {
   SeamEngine engine;
   ASSERT_TRUE(engine.loaded());

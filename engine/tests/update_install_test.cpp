@@ -5,7 +5,8 @@
 // nothing to do. Asserts the installed tree by CRC-32, the debug lines, the
 // "Update" value and the requests the server saw. With the progress window:
 // the window while the packages are fetched, naming each file, and the
-// completion box that closes by itself.
+// completion box that closes by itself. A new load of the engine updates as
+// if no earlier load had run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,7 +86,7 @@ TEST_F(UpdateInstallTest, InstallsEveryKindOfEntryOnceAndThenNothing) {
       {"allow.ui", "allow.lst", "allowed", "1", "ALLOW1", "DefaultAllow"},
       {"hosts.ui", "tshosts.lst", "10.0.0.1 hosts", "1", "10.0.0.1", "PolicyIP"},
       {"gates.ui", "gates.lst", "8080 gates", "1", "8080", "PolicyPort"},
-      {"skin.ui", "Skin.zip", "PK skin archive", "1", "-", "0"},
+      {"skin.ui", "Skin.zip", update_test::SkinArchive("skin"), "1", "-", "0"},
       {"renew.ui", "Tsrenew.exe", "new updater", "1", "-", "0"},
       {"mouse.ui", "mouse.dll", "not selected", "1", "-", "8"},
       {"usb.ui", "usb.dll", "not selected", "1", "-", "USB"},
@@ -162,7 +163,7 @@ TEST_F(UpdateInstallTest, InstallsEveryKindOfEntryOnceAndThenNothing) {
       {Install("tspermit.lst"), Crc32Text("allowed")},
       {Install("tshosts.lst"), Crc32Text("10.0.0.1 hosts")},
       {Install("tsgates.lst"), Crc32Text("8080 gates")},
-      {Install("Skin.zip"), Crc32Text("PK skin archive")},
+      {Install("Skin.zip"), Crc32Text(update_test::SkinArchive("skin"))},
       {Install("Tsrenew.exe"), Crc32Text("running updater")},
       {Install("english.txt"), "(missing)"},
       {System("bulletin_e2e.ini"), "(missing)"},
@@ -381,6 +382,75 @@ TEST_F(UpdateInstallTest, WithTheProgressWindowEachFileIsNamedAndTheCompletionBo
   EXPECT_EQ((std::vector<std::string>{"OK"}), seen[0].buttons);
   EXPECT_EQ("", seen[0].answered) << "nobody pressed it";
   EXPECT_GE(seen[0].OpenMs(), 800u) << "the box closes itself after 1000 ms";
+}
+
+// A load of the engine leaves nothing behind for the next one: after a load
+// in which the user cancelled with the progress window (the cancel flag set,
+// the session stopped) and a package was planned but never fetched, the next
+// load's update with the window runs as a first one would: every planned file
+// fetched once and placed, nothing else asked for, no warning.
+TEST_F(UpdateInstallTest, ANewLoadUpdatesAsIfNoEarlierLoadHadRun) {
+  info_.Reset({{"UrlEngine", server_.engineUrl().c_str()}, {"DownMsg", "TRUE"}});
+  Publish("a.ui", "a.exe", "alpha", "1", "-", "0");
+  Publish("b.ui", "b.dll", "beta", "1", "-", "0");
+  server_.tree().SetManifest(manifest_);
+  server_.tree().ExpectAll(server_.http());
+  // Whether the cancelled transfer's request reaches the server is the
+  // download service's affair.
+  server_.http().Allow("/PACK/stale.ui", tess_http::Response::Ok(std::string(2000, 's')));
+  tess_test::DialogQuery warnings = engine_test::OwnBoxes();
+  warnings.caption = "Tessarin Suite";  // not the progress window
+
+  {
+    engine_test::SeamEngine earlier;
+    ASSERT_TRUE(earlier.loaded());
+    auto plan = earlier.Bind<decltype(&TessSeamPlanFile)>("TessSeamPlanFile");
+    auto fetch = earlier.Bind<decltype(&TessSeamFetchUrl)>("TessSeamFetchUrl");
+    ASSERT_TRUE(plan && fetch);
+    plan("stale.ui", "stale.exe", 2000);
+    earlier.CreateProgressDialog(1);
+    tess_test::DialogQuery progress;
+    progress.caption = "[ZOKRA] update service";
+    progress.process_id = GetCurrentProcessId();
+    const HWND window = tess_test::FindDialog(progress);
+    ASSERT_TRUE(window != nullptr) << "no progress window";
+    tess_test::DialogWatcher watcher(tess_test::DialogAnswer::Press("OK"), warnings);
+    ASSERT_TRUE(tess_test::CloseBySystemMenu(window));
+    EXPECT_EQ(0, fetch((server_.url() + "/PACK/stale.ui").c_str(), install_.Join("stale.ui").c_str(), 1));
+    ASSERT_TRUE(watcher.WaitForClosed(1, 5000)) << tess_test::DescribeSeen(watcher.Seen());
+    // What the next load must not inherit.
+    ASSERT_EQ("1", earlier.SessionValue("m_bUserStopped"));
+    ASSERT_EQ("0", earlier.SessionValue("m_bContinue"));
+    ASSERT_EQ("2000", earlier.SessionValue("m_nTotalSize"));
+    DeleteFileA(install_.Join("stale.ui").c_str());
+  }
+  const size_t staleRequests = server_.http().RequestCount("/PACK/stale.ui");
+
+  engine_test::SeamEngine engine;
+  ASSERT_TRUE(engine.loaded());
+  RegDeleteKeyValueA(HKEY_CURRENT_USER, tess::kInfoKey, "Update");
+  tess_test::DialogWatcher watcher(tess_test::DialogAnswer::Leave(), warnings);
+  tess_test::DebugCapture capture;
+  EXPECT_EQ(1, engine.Download(server_.url().c_str(), install_.path().c_str(), 1));
+  const std::vector<std::string> lines = capture.Lines();
+
+  EXPECT_EQ(Crc32Text("alpha"), InstalledCrc(Install("a.exe")));
+  EXPECT_EQ(Crc32Text("beta"), InstalledCrc(Install("b.dll")));
+  EXPECT_EQ((std::vector<std::string>{"a.exe", "b.dll"}), tess_test::FolderNames(install_.path()));
+  EXPECT_EQ("TRUE", update_test::UpdateValue());
+  EXPECT_EQ(staleRequests, server_.http().RequestCount("/PACK/stale.ui")) << "the earlier plan was fetched";
+  server_.http().VerifyRequests();
+  const std::string sys = engine_test::SystemDir();
+  EXPECT_EQ((std::vector<std::string>{install_.path(), "[QTESS] confirm(TRUE)", "theApp.m_sType is empty",
+                                      sys + "\\nqbundle.dll", "theApp.m_sType is empty", sys + "\\nqbundle.dll",
+                                      Install("a.exe"), Install("b.dll")}),
+            lines)
+      << tess_test::JoinLines(lines);
+  // Only the completion box, which closes itself.
+  ASSERT_TRUE(watcher.WaitForClosed(1, 5000)) << tess_test::DescribeSeen(watcher.Seen());
+  const auto seen = watcher.Seen();
+  ASSERT_EQ(1u, seen.size()) << tess_test::DescribeSeen(seen);
+  EXPECT_EQ("File downloading is complete.", seen[0].text);
 }
 
 StepResult EngineFilesCurrent(StepContext&, const std::string&) {

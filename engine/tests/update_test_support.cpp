@@ -1,5 +1,7 @@
 #include "update_test_support.h"
 
+#include "zip_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +28,14 @@ std::string UpdateValue() {
   DWORD type = 0;
   if (!tess_test::ReadRawValue(HKEY_CURRENT_USER, tess::kInfoKey, "Update", &bytes, &type)) return "(none)";
   return bytes.c_str();  // the registry's terminating zero dropped
+}
+
+std::string SkinArchive(const std::string& folder) {
+  return engine_test::ZipWriter()
+      .Stored(folder + "/skin.ini", "[SKIN]\r\nName=Blue\r\n")
+      .Deflated(folder + "/panel.bmp", std::string(2000, 'B'))
+      .Build()
+      .Flat();
 }
 
 UpdateServer::UpdateServer() : policy_({server_.base_url()}, {}) { EXPECT_TRUE(server_.ok()) << server_.error(); }

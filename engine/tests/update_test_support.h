@@ -127,6 +127,10 @@ class ScopedFile {
   std::string saved_;
 };
 
+// A small skin archive whose entries all lie in `folder` ("skin" or "tsskin"):
+// a stored and a deflated entry, as the skin check accepts it.
+std::string SkinArchive(const std::string& folder);
+
 // The stand-in unzip plug-in (unzip_probe.dll), copied to `path` for the
 // lifetime of the object.
 class UnzipProbe : public ScopedFile {

@@ -12,6 +12,7 @@
 #include "fixtures.h"
 #include "suite_registry.h"
 #include "update_test_support.h"
+#include "zip_writer.h"
 
 namespace {
 
@@ -152,6 +153,53 @@ TEST_F(VerifyBeforePlaceTest, AFixedNameFileLeavesTheFileItsTargetNameNamesAlone
     } else {
       EXPECT_EQ("10.0.0.1 hosts", tess_test::ReadFileBytes(Install("tshosts.lst")));
       EXPECT_EQ((std::vector<std::string>{"Tswarden.exe", "tshosts.lst"}), tess_test::FolderNames(install_.path()));
+    }
+  }
+}
+
+TEST_F(VerifyBeforePlaceTest, ASkinArchiveThatWouldWriteOutsideItsFolderOrTooMuchIsNotExpanded) {
+  const struct {
+    const char* row;
+    std::string archive;
+    const char* wantWhy;  // the refusal's reason in the debug line, null: expanded
+  } cases[] = {
+      {"entries in its folder", update_test::SkinArchive("skin"), nullptr},
+      {"an entry above the install folder",
+       engine_test::ZipWriter().Stored("skin/a.bmp", "a").Stored("../evil.dll", "MZ").Build().Flat(),
+       "entry outside the skin folder: ../evil.dll"},
+      {"an entry in the other skin's folder", update_test::SkinArchive("tsskin"),
+       "entry outside the skin folder: tsskin/skin.ini"},
+      {"a megabyte of zeros in a small archive",
+       engine_test::ZipWriter().Deflated("skin/big.bmp", std::string(1 << 20, '\0')).Build().Flat(),
+       "expands beyond the bound: skin/big.bmp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    update_test::UpdateServer server;
+    tess_test::TempDir install("skin-check");
+    info_.Reset({{"UrlEngine", server.engineUrl().c_str()}, {"DownMsg", "TRUE"}});
+    update_test::UnzipProbe unzip(engine_test::SystemDir() + "\\Tsexpand.dll");
+    tess_test::ManifestBuilder manifest;
+    manifest.Add("skin.ui", "skin.zip", c.archive, "1", "-", "0");
+    server.tree().AddPackage("/PACK/skin.ui", "skin.zip", c.archive);
+    server.tree().SetManifest(manifest);
+    server.tree().ExpectAll(server.http());
+
+    const DownloadRun run = update_test::RunDownload(server.url(), install.path());
+    // The archive itself is the manifest's file and is placed; a refused one
+    // is not expanded, which leaves the update as it is.
+    EXPECT_EQ(1, run.result) << Lines(run);
+    EXPECT_EQ("TRUE", run.update);
+    EXPECT_TRUE(run.boxes.empty()) << BoxTexts(run);
+    EXPECT_EQ(c.archive, tess_test::ReadFileBytes(install.Join("skin.zip")));
+    const std::string log = tess_test::ReadFileBytes(install.Join("unzip-probe.log"));
+    if (c.wantWhy) {
+      EXPECT_EQ("", log) << "the plug-in was never called";
+      EXPECT_TRUE(HasLine(run, "[QTESS] skin archive refused: " + install.Join("skin.zip") + " (" + c.wantWhy + ")"))
+          << Lines(run);
+      EXPECT_EQ((std::vector<std::string>{"skin.zip"}), tess_test::FolderNames(install.path()));
+    } else {
+      EXPECT_EQ("Tsexpand.dll|" + install.Join("skin.zip") + "|" + install.path() + "\r\n", log);
     }
   }
 }

@@ -1,28 +1,36 @@
 #!/usr/bin/env bash
-# Runs the package reader fuzzer for a bounded time on seed packages made by
-# nqpack. Exits non-zero on any crash, leak or sanitizer report.
+# Runs the package reader fuzzer for a bounded time through scripts/fuzz-run:
+# from the seed packages kept in seeds/ and from packages that this build's
+# nqpack makes now (so the seeds follow the format), each given twice: as it
+# is (mode byte 0), and before scrambling (mode byte 1). Exits non-zero on any
+# crash, leak or sanitizer report, or when an earlier run's finding is still
+# in FINDINGS_DIR.
 #
-#   run_fuzzer.sh FUZZER NQPACK DATA_DIR WORK_DIR [SECONDS]
+#   run_fuzzer.sh FUZZER NQPACK DATA_DIR WORK_DIR FINDINGS_DIR [SECONDS]
 set -euo pipefail
 fuzzer=$(realpath "$1") nqpack=$(realpath "$2") data=$(realpath "$3") work=$(realpath -m "$4")
-seconds=${5:-60}
+findings=$(realpath -m "$5")
+seconds=${6:-60}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
-rm -rf "$work"
-mkdir -p "$work/corpus" "$work/inputs" "$work/artifacts"
-cp "$data/sample.txt" "$data/random.bin" "$work/inputs/"
-: >"$work/inputs/empty.txt"
-printf 'x' >"$work/inputs/one.txt"
-head -c 70000 /dev/zero >"$work/inputs/zeros.bin"
-cd "$work/inputs"
+# The packages are made beside the work folder, which fuzz-run empties.
+made=$work.seeds
+rm -rf "$made"
+mkdir -p "$made/inputs" "$made/seeds"
+trap 'rm -rf "$made"' EXIT
+cp "$data/sample.txt" "$data/random.bin" "$made/inputs/"
+: >"$made/inputs/empty.txt"
+printf 'x' >"$made/inputs/one.txt"
+head -c 70000 /dev/zero >"$made/inputs/zeros.bin"
+cd "$made/inputs"
 for f in *; do
-  "$nqpack" pack "$f" "$work/$f.ui" --time 2024-01-15T10:30 >/dev/null
+  "$nqpack" pack "$f" "$made/$f.ui" --time 2024-01-15T10:30 >/dev/null
 done
 rm -f nqc.tmp
-# Each package twice: as it is (mode byte 0), and before scrambling (mode byte 1).
-python3 - "$work" <<'PY'
+python3 - "$made" <<'PY'
 import glob, os, struct, sys
-work = sys.argv[1]
-for path in glob.glob(os.path.join(work, "*.ui")):
+made = sys.argv[1]
+for path in glob.glob(os.path.join(made, "*.ui")):
     data = open(path, "rb").read()
     total, checksum = struct.unpack("<II", data[-8:])
     body = bytearray(data[96:total])
@@ -32,9 +40,9 @@ for path in glob.glob(os.path.join(work, "*.ui")):
         body[i], body[i + 1] = w >> 8, w & 0xFF
         k = (k + s) & 0xFFFF
     name = os.path.basename(path)
-    open(os.path.join(work, "corpus", name + ".raw"), "wb").write(b"\x00" + data)
-    open(os.path.join(work, "corpus", name + ".plain"), "wb").write(b"\x01" + data[:96] + bytes(body))
+    open(os.path.join(made, "seeds", name + ".raw"), "wb").write(b"\x00" + data)
+    open(os.path.join(made, "seeds", name + ".plain"), "wb").write(b"\x01" + data[:96] + bytes(body))
 PY
-cd "$work"
-exec "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
-  -print_final_stats=1 -artifact_prefix="$work/artifacts/" corpus
+cd "$here"
+bash "$here/../../scripts/fuzz-run" "$fuzzer" "$work" "$findings" "$seconds" "$here/seeds" "$made/seeds" \
+  -- -timeout=10 -rss_limit_mb=2048 -max_len=8192
