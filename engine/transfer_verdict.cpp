@@ -120,3 +120,8 @@ long long ContentRangeStart(const std::string& headers) {
   }
   return first;
 }
+
+bool RedirectKeepsHttps(const std::string& from, const std::string& to) {
+  const auto isHttps = [](const std::string& url) { return Lower(url.substr(0, 6)) == "https:"; };
+  return !isHttps(from) || isHttps(to);
+}

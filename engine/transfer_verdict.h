@@ -50,3 +50,7 @@ std::string ResponseHeaderValue(const std::string& headers, const std::string& n
 // "bytes N-M/*", with N <= M): N, or -1 when the header is absent or
 // malformed.
 long long ContentRangeStart(const std::string& headers);
+
+// False when a redirect from `from` to `to` leaves https: an https transfer
+// never goes on over plain http (or anything else). Schemes in any case.
+bool RedirectKeepsHttps(const std::string& from, const std::string& to);

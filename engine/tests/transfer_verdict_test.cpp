@@ -106,4 +106,24 @@ TEST(TransferVerdictTest, ReadsWhereAContentRangeStarts) {
   }
 }
 
+TEST(TransferVerdictTest, AnHttpsTransferNeverRedirectsToHttp) {
+  const struct {
+    const char* from;
+    const char* to;
+    bool want;
+  } cases[] = {
+      {"https://a.example/f", "https://b.example/f", true},
+      {"https://a.example/f", "http://a.example/f", false},
+      {"HTTPS://a.example/f", "http://a.example/f", false},
+      {"https://a.example/f", "HTTPS://b.example/f", true},
+      {"https://a.example/f", "ftp://a.example/f", false},
+      {"https://a.example/f", "", false},
+      {"http://a.example/f", "https://a.example/f", true},
+      {"http://a.example/f", "http://b.example/f", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.want, RedirectKeepsHttps(c.from, c.to)) << c.from << " -> " << c.to;
+  }
+}
+
 }  // namespace
