@@ -66,15 +66,35 @@ DWORD PolicySeconds(const char* name, DWORD fallback) {
   return value;
 }
 
-// A download call that is left behind keeps running code of this module and
-// of the download service. Should the engine's caller then free the engine,
+// The download service keeps threads of its own after a call (wininet closes
+// idle connections later on one): once it has been used it stays loaded for
+// the process's life, or such a thread would run code of an unloaded module
+// when the engine is freed. A download call that is left behind also keeps
+// running code of this module. Should the engine's caller then free the engine,
 // the modules would be unloaded under that thread (under Wine the next load
 // of them then hangs), so they stay loaded for the process's life.
+void PinDownloadService() {
+  HMODULE module = nullptr;
+  for (const char* name : {"urlmon.dll", "wininet.dll"}) GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN, name, &module);
+}
+
 void PinModules() {
   HMODULE module = nullptr;
   GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                      reinterpret_cast<LPCSTR>(&PinModules), &module);
-  for (const char* name : {"urlmon.dll", "wininet.dll"}) GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN, name, &module);
+  PinDownloadService();
+}
+
+// A reference on this module for work that runs its code on a pool thread:
+// released by the pool once the callback has returned
+// (FreeLibraryWhenCallbackReturns), so the engine is never unloaded under
+// it. Null when it cannot be taken; the work is then not started.
+HMODULE ReferenceThisModule() {
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&ReferenceThisModule),
+                          &module))
+    return nullptr;
+  return module;
 }
 
 // The final address of a binding, after any redirects: the service's
@@ -342,6 +362,7 @@ DWORD WINAPI WorkerMain(void* parameter) {
 
 // A new worker, or null when no thread could be made.
 Worker* StartWorker() {
+  PinDownloadService();
   std::unique_ptr<Worker> worker(new Worker);
   if (!worker->wake) return nullptr;
   if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&WorkerMain),
@@ -471,22 +492,19 @@ class ObserverRelay {
 // Done() tells whether the abort has returned.
 class BindingAbort {
  public:
-  ~BindingAbort() {
-    // Not returned yet: it runs this module's code after us; keep the module.
-    if (state_ && !state_->returned) PinModules();
-  }
   void Start(IBinding* binding) {
     if (!binding) return;
-    if (!state_) state_ = std::make_shared<State>();
+    const HMODULE module = ReferenceThisModule();
+    auto* work = new Work{state_, binding, module};
     state_->returned = false;
-    auto* work = new Work{state_, binding};
-    if (!TrySubmitThreadpoolCallback(&BindingAbort::Run, work, nullptr)) {
-      work->state->returned = true;
+    if (!module || !TrySubmitThreadpoolCallback(&BindingAbort::Run, work, nullptr)) {
+      state_->returned = true;
       binding->Release();
+      if (module) FreeLibrary(module);
       delete work;
     }
   }
-  bool Done() const { return !state_ || state_->returned; }
+  bool Done() const { return state_->returned; }
 
  private:
   struct State {
@@ -495,14 +513,16 @@ class BindingAbort {
   struct Work {
     std::shared_ptr<State> state;
     IBinding* binding;  // a reference of its own
+    HMODULE module;     // a reference of its own
   };
-  static VOID CALLBACK Run(PTP_CALLBACK_INSTANCE, PVOID context) {
+  static VOID CALLBACK Run(PTP_CALLBACK_INSTANCE instance, PVOID context) {
     std::unique_ptr<Work> work(static_cast<Work*>(context));
+    FreeLibraryWhenCallbackReturns(instance, work->module);
     work->binding->Abort();
     work->binding->Release();
     work->state->returned = true;
   }
-  std::shared_ptr<State> state_;
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 // Wine's download service reads a body without a length that keeps arriving
@@ -513,9 +533,6 @@ class BindingAbort {
 // the binding may be busy.
 class CacheFileProbe {
  public:
-  ~CacheFileProbe() {
-    if (state_->running) PinModules();  // it runs this module's code after us
-  }
   void Start(const std::shared_ptr<Attempt>& attempt) {
     if (state_->running.exchange(true)) return;
     IBinding* binding = attempt->TakeBinding();
@@ -523,9 +540,11 @@ class CacheFileProbe {
       state_->running = false;
       return;
     }
-    auto* work = new Work{state_, attempt, binding};
-    if (!TrySubmitThreadpoolCallback(&CacheFileProbe::Run, work, nullptr)) {
+    const HMODULE module = ReferenceThisModule();
+    auto* work = new Work{state_, attempt, binding, module};
+    if (!module || !TrySubmitThreadpoolCallback(&CacheFileProbe::Run, work, nullptr)) {
       binding->Release();
+      if (module) FreeLibrary(module);
       delete work;
       state_->running = false;
     }
@@ -539,9 +558,11 @@ class CacheFileProbe {
     std::shared_ptr<State> state;
     std::shared_ptr<Attempt> attempt;
     IBinding* binding;  // a reference of its own
+    HMODULE module;     // a reference of its own
   };
-  static VOID CALLBACK Run(PTP_CALLBACK_INSTANCE, PVOID context) {
+  static VOID CALLBACK Run(PTP_CALLBACK_INSTANCE instance, PVOID context) {
     std::unique_ptr<Work> work(static_cast<Work*>(context));
+    FreeLibraryWhenCallbackReturns(instance, work->module);
     IWinInetInfo* info = nullptr;
     if (SUCCEEDED(work->binding->QueryInterface(IID_IWinInetInfo, reinterpret_cast<void**>(&info))) && info) {
       wchar_t name[MAX_PATH + 1] = {};
@@ -662,6 +683,16 @@ AttemptOutcome RunAttempt(const std::shared_ptr<Attempt>& attempt, const Limits&
       }
       break;
     }
+  }
+  // The last notices may have come after the last look: the observer sees
+  // the final progress too (a window counts a file once it is complete).
+  if (!outcome.abandoned && !*cancelled) {
+    const unsigned status = attempt->httpStatus;
+    const ULONG maximum = attempt->maximum;
+    if (status >= 200 && status <= 299 && maximum > 0 &&
+        !relay.Relay(static_cast<ULONG>(attempt->progress + progressOffset),
+                     static_cast<ULONG>(maximum + progressOffset)))
+      *cancelled = true;
   }
   // The abort's own call must have returned before the worker goes on or
   // this module may go: it had the grace to do so.
