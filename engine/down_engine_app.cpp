@@ -10,6 +10,7 @@
 #include "suite_registry.h"
 #include "timed_message_box.h"
 #include "trusted_servers.h"
+#include "url_transfer.h"
 
 namespace tess::engine {
 
@@ -72,15 +73,19 @@ bool CDownEngineApp::InitInstance() {
   return tess::DllApplication::InitInstance();
 }
 
-StepContext CDownEngineApp::Context(int showProgress) {
+StepContext CDownEngineApp::Context(int showProgress, const std::string& sourceUrl, const std::string& engineUrl) {
   InstallFolders folders;
   folders.install = m_sLocalDir;
   folders.windows = WindowsDirectory();
   folders.system = m_szSystemDir;
   m_sWorkDir = m_sLocalDir + "\\update";
   LibraryPlaces places{m_settings.m_sType, m_szSystemDir, m_sLocalDir};
-  return StepContext{m_settings, instance(), folders,  m_sWorkDir,  m_bCopyDown != 0, showProgress,
-                     places,     m_packer,   m_plan,   *m_progress, m_pendingMoves};
+  // The update server's mirrors serve the same paths, and are trusted as it is.
+  FetchSource source{{sourceUrl}, [](const std::string& url) { return IsTrustedSourceUrl(url); }};
+  for (const std::string& mirror : UpdateMirrors(source.trusted)) source.bases.push_back(mirror);
+  FetchSource engine{{engineUrl}, [](const std::string& url) { return IsTrustedEngineUrl(url); }};
+  return StepContext{m_settings, instance(), folders, m_sWorkDir, m_bCopyDown != 0, showProgress,
+                     std::move(source), std::move(engine), places, m_packer, m_plan, *m_progress, m_pendingMoves};
 }
 
 int CDownEngineApp::HttpDownload(const std::string& url, const std::string& installDir, int showProgress) {
@@ -99,15 +104,15 @@ int CDownEngineApp::HttpDownload(const std::string& url, const std::string& inst
 
   // A failed pre-check or engine update (or a failure left from an earlier
   // call in this load) ends the call before "Update" is written.
-  StepContext ctx = Context(showProgress);
-  Conclude(m_steps.PrepareUpdate(ctx, m_settings.m_sUrlEngine, url));
+  StepContext ctx = Context(showProgress, url, m_settings.m_sUrlEngine);
+  Conclude(m_steps.PrepareUpdate(ctx));
   if (!m_bContinue) {
     RemoveAgentOnFailure();
     return 0;
   }
   if (m_settings.m_bProcess) {
     tess::DebugLine("[QTESS] m_bProcess OK");
-    Conclude(m_steps.UpdateEngineFiles(ctx, m_settings.m_sUrlEngine));
+    Conclude(m_steps.UpdateEngineFiles(ctx));
     if (!m_bContinue) {
       // A window object without a window (show flag 0) goes too: none outlives the call.
       m_progress->Close();
@@ -116,7 +121,7 @@ int CDownEngineApp::HttpDownload(const std::string& url, const std::string& inst
     }
   }
 
-  const int result = RunUpdate(url, showProgress);
+  const int result = RunUpdate(ctx);
   RecordUpdateResult();
   if (showProgress == 1 && m_bInstalled == 1 && m_settings.MessagesAllowed() && m_bContinue) ShowCompletionBox();
   if (!result) RemoveAgentOnFailure();
@@ -135,24 +140,24 @@ int CDownEngineApp::HttpCopyDown(const std::string& url, const std::string& inst
     return 0;
   }
 
-  StepContext ctx = Context(showProgress);
-  Conclude(m_steps.PrepareUpdate(ctx, m_settings.m_sUrlEngine, url));
+  StepContext ctx = Context(showProgress, url, m_settings.m_sUrlEngine);
+  Conclude(m_steps.PrepareUpdate(ctx));
   if (m_settings.m_bProcess) {
     tess::DebugLine("[QTESS] m_bProcess OK");
-    Conclude(m_steps.UpdateEngineFiles(ctx, m_settings.m_sUrlEngine));
+    Conclude(m_steps.UpdateEngineFiles(ctx));
   }
   // The main step runs whatever the earlier steps reported, so that what could
   // be fetched is still left for the pending moves; but an earlier failure
   // makes the call a failure even when the main step finds nothing to do.
   const bool earlierStepsSucceeded = m_bContinue != 0;
-  const int result = RunUpdate(url, showProgress);
+  const int result = RunUpdate(ctx);
   RecordUpdateResult();
   return earlierStepsSucceeded ? result : 0;
 }
 
 int CDownEngineApp::IsExistUpdate(const std::string& installDir) {
   m_sLocalDir = installDir;
-  StepContext ctx = Context(0);
+  StepContext ctx = Context(0, m_settings.m_sURL, m_settings.m_sUrlEngine);
   // The recorded server URLs come from the page that embeds the control: only
   // trusted servers are asked.
   if (IsTrustedEngineUrl(m_settings.m_sUrlEngine) && m_steps.IsEngineUpdateAvailable(ctx)) return 1;
@@ -160,18 +165,17 @@ int CDownEngineApp::IsExistUpdate(const std::string& installDir) {
   return 0;
 }
 
-int CDownEngineApp::RunUpdate(const std::string& url, int showProgress) {
-  StepContext ctx = Context(showProgress);
+int CDownEngineApp::RunUpdate(StepContext& ctx) {
   int result = 0;
   if (!FileExists(m_sWorkDir + "\\tsman.cfg")) {
     Conclude(kNoManifest);
   } else if (m_bCopyDown) {
     // Both the downloads and the deferred installation must succeed: a file
     // that was not fetched or not placed is a failed update.
-    if (Conclude(m_steps.DownloadPlanFiles(ctx, url)))
+    if (Conclude(m_steps.DownloadPlanFiles(ctx)))
       result = Conclude(m_steps.InstallDeferred(ctx)) ? 1 : 0;
   } else {
-    result = Conclude(m_steps.InstallImmediately(ctx, url)) ? 1 : 0;
+    result = Conclude(m_steps.InstallImmediately(ctx)) ? 1 : 0;
   }
   m_steps.RemoveWorkDirectory(m_sWorkDir);
   m_progress->Close();

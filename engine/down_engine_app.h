@@ -73,8 +73,9 @@ class CDownEngineApp : public tess::DllApplication {
   // Tests' build only (engine/tests/engine_seam.cpp): reads the state.
   friend struct SessionInspector;
 
-  // The context the steps of this call get.
-  StepContext Context(int showProgress);
+  // The context the steps of this call get: files come from `sourceUrl` (and
+  // the mirrors an administrator names for it) and `engineUrl`.
+  StepContext Context(int showProgress, const std::string& sourceUrl, const std::string& engineUrl);
   // Takes a step's result: records a placed file in the installed flag and,
   // on failure, shows the step's warning and clears the continue flag. The
   // only place the continue flag is cleared. Returns result.ok.
@@ -82,7 +83,7 @@ class CDownEngineApp : public tess::DllApplication {
   // The main step: installs the planned files (immediately, or downloads them
   // all and installs them deferred in copy-down mode), removes the work
   // directory and destroys the progress window. 1 on success, else 0.
-  int RunUpdate(const std::string& url, int showProgress);
+  int RunUpdate(StepContext& ctx);
   // Writes "Update" ("TRUE"/"FALSE" from the installed flag) into the Info record.
   void RecordUpdateResult();
   // The self-closing completion box with the texts of "tsmsg.txt".

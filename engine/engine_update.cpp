@@ -81,7 +81,7 @@ StepResult Failed(const FileResult& placed) {
 
 // Replaces (or stages) one planned engine file; *placed is set when a file
 // was put in the install folder.
-StepResult ReplaceEngineFile(StepContext& ctx, const std::string& engineUrl, const PlannedFile& file, bool* placed) {
+StepResult ReplaceEngineFile(StepContext& ctx, const PlannedFile& file, bool* placed) {
   if (ctx.showProgress) {
     if (!ctx.progress.hasWindowObject()) ctx.progress.EnablePercent();
     ctx.progress.EnsureWindow(ctx.showProgress);
@@ -89,7 +89,7 @@ StepResult ReplaceEngineFile(StepContext& ctx, const std::string& engineUrl, con
   }
   const FetchedPackageFile fetched(ctx.workDir);
   if (fetched.path().empty()) return StepResult::Failure(kCopyErrorMessage, "no file for an engine package");
-  switch (FetchPlannedPackage(ctx, file, engineUrl, fetched.path(), ctx.showProgress)) {
+  switch (FetchPlannedPackage(ctx, file, fetched.path(), ctx.showProgress)) {
     case FileOutcome::kPlaced:
       break;
     case FileOutcome::kMissing:
@@ -144,8 +144,7 @@ bool FetchedForCheck(FetchedPackage fetched, const char* package) {
 
 // The availability query's answer with the package library loaded.
 int CheckEngineFiles(StepContext& ctx) {
-  const std::string& engineUrl = ctx.settings.m_sUrlEngine;
-  if (!FetchedForCheck(FetchConfigurationPackage(ctx, engineUrl + "/" + kEngineDescriptorPackage,
+  if (!FetchedForCheck(FetchConfigurationPackage(ctx, ctx.engineServer, std::string("/") + kEngineDescriptorPackage,
                                                  kEngineDescriptorPackage, kEngineDescriptorFile, false),
                        kEngineDescriptorPackage))
     return 0;
@@ -153,7 +152,7 @@ int CheckEngineFiles(StepContext& ctx) {
   // The name comes from a server and names a file in the work folder.
   if (!tess::IsPlainFileName(name) ||
       !FetchedForCheck(
-          FetchConfigurationPackage(ctx, engineUrl + "/CONFIG/" + name, name, kProductConfigurationFile, true),
+          FetchConfigurationPackage(ctx, ctx.engineServer, "/CONFIG/" + name, name, kProductConfigurationFile, true),
           "tsprod.ui"))
     return 0;
   return AnyEngineFileDiffers(ctx);
@@ -161,7 +160,7 @@ int CheckEngineFiles(StepContext& ctx) {
 
 }  // namespace
 
-StepResult UpdateEngineFiles(StepContext& ctx, const std::string& engineUrl) {
+StepResult UpdateEngineFiles(StepContext& ctx) {
   if (!tess::IsAbsoluteWindowsPath(ctx.folders.install) || ctx.plan.engineVersion.empty())
     return StepResult::Failure(kInitiateErrorMessage, "the pre-check read no engine descriptor");
   PackageLibraryUse packer(ctx.packer, ctx.libraryPlaces);
@@ -174,7 +173,7 @@ StepResult UpdateEngineFiles(StepContext& ctx, const std::string& engineUrl) {
 
   bool placed = false;
   for (const PlannedFile& file : ctx.plan.engineFiles()) {
-    StepResult result = ReplaceEngineFile(ctx, engineUrl, file, &placed);
+    StepResult result = ReplaceEngineFile(ctx, file, &placed);
     if (!result.ok) {
       result.placedFile = placed;
       return result;

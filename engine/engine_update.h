@@ -12,8 +12,8 @@ namespace tess::engine {
 
 // Writes the plan's engine version as "EngineVer" (REG_SZ with its
 // terminating zero) under the suite's key before any file is replaced, then,
-// for each planned engine file in order, fetches "<engineUrl>/<server
-// folder>/<package>" (with the progress window when ctx.showProgress is
+// for each planned engine file in order, fetches "/<server folder>/<package>"
+// from the engine server (with the progress window when ctx.showProgress is
 // non-zero, the target name shown) and puts it in place through the file
 // pipeline: checked, unpacked beside the installed file, verified against its
 // line, and moved over it in one step.
@@ -32,7 +32,7 @@ namespace tess::engine {
 //   "STR_108" a fetched file is missing, or a file can be neither replaced
 //             nor staged.
 // Reports a placed file when it replaced or staged one (also before failing).
-StepResult UpdateEngineFiles(StepContext& ctx, const std::string& engineUrl);
+StepResult UpdateEngineFiles(StepContext& ctx);
 
 // The engine part of NqIsExistUpdate: fetches "<UrlEngine>/engine.ui" (the
 // cached copy kept) and the product configuration it names into the work

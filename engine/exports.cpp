@@ -5,6 +5,7 @@
 #include <string>
 
 #include "down_engine_app.h"
+#include "url_transfer.h"  // TransferWorkerScope
 
 // The session of this load of the library: the one object the exports need.
 tess::engine::CDownEngineApp theApp;
@@ -17,6 +18,7 @@ std::string Text(const char* text) { return text ? std::string(text) : std::stri
 
 extern "C" int WINAPI NqHTTPDownload(const char* url, const char* installDir, int showProgress) {
   try {
+    TransferWorkerScope transfers;  // one worker thread for the call's transfers
     return theApp.HttpDownload(Text(url), Text(installDir), showProgress);
   } catch (...) {
     return 0;
@@ -25,6 +27,7 @@ extern "C" int WINAPI NqHTTPDownload(const char* url, const char* installDir, in
 
 extern "C" int WINAPI NqHTTPCopyDown(const char* url, const char* installDir, int showProgress) {
   try {
+    TransferWorkerScope transfers;  // one worker thread for the call's transfers
     return theApp.HttpCopyDown(Text(url), Text(installDir), showProgress);
   } catch (...) {
     return 0;
@@ -33,6 +36,7 @@ extern "C" int WINAPI NqHTTPCopyDown(const char* url, const char* installDir, in
 
 extern "C" int WINAPI NqIsExistUpdate(const char*, const char* installDir) {
   try {
+    TransferWorkerScope transfers;  // one worker thread for the call's transfers
     return theApp.IsExistUpdate(Text(installDir));
   } catch (...) {
     return 0;

@@ -3,11 +3,13 @@
 #include <windows.h>
 
 #include "file_pipeline.h"
+#include "transfer_bound.h"
 
 namespace tess::engine {
 
-FetchedPackage FetchConfigurationPackage(StepContext& ctx, const std::string& url, const std::string& packageName,
-                                         const std::string& entryName, bool dropCachedCopy) {
+FetchedPackage FetchConfigurationPackage(StepContext& ctx, const FetchSource& server, const std::string& path,
+                                         const std::string& packageName, const std::string& entryName,
+                                         bool dropCachedCopy) {
   const std::string package = ctx.workDir + "\\" + packageName;
   const std::string entry = ctx.workDir + "\\" + entryName;
   DeleteFileA(entry.c_str());
@@ -17,15 +19,10 @@ FetchedPackage FetchConfigurationPackage(StepContext& ctx, const std::string& ur
   file.packageName = packageName;
   file.targetName = entryName;
   file.installedPath = entry;
-  switch (FetchPlannedPackage(ctx, file, url, package, 0, dropCachedCopy)) {
-    case FileOutcome::kPlaced:
-      break;
-    case FileOutcome::kMissing:
-    case FileOutcome::kNotFetched:
-      return FetchedPackage::kNotFetched;
-    default:
-      return FetchedPackage::kNotFetched;
-  }
+  FetchLimits limits;
+  limits.maxBytes = tess::kConfigurationPackageBound;
+  limits.dropCachedCopy = dropCachedCopy;
+  if (!FetchUrl(ctx.progress, server, path, package, 0, limits)) return FetchedPackage::kNotFetched;
   switch (InstallFromPackage(ctx, file, package, entry, true).outcome) {
     case FileOutcome::kPlaced:
       return FetchedPackage::kUnpacked;

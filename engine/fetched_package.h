@@ -15,12 +15,14 @@ enum class FetchedPackage {
   kNotUnpacked,  // its entry is not named `entryName`, or it cannot be unpacked
 };
 
-// Fetches `url` into "<workDir>\<packageName>" (the cached copy dropped first
-// when `dropCachedCopy` is set), checks that it is a package whose one entry
-// is `entryName` and unpacks that entry beside it. A stale "<workDir>\<entryName>"
-// is deleted first, so a failure never leaves an old copy to be read. The
-// package library must be loaded.
-FetchedPackage FetchConfigurationPackage(StepContext& ctx, const std::string& url, const std::string& packageName,
-                                         const std::string& entryName, bool dropCachedCopy);
+// Fetches "<server><path>" into "<workDir>\<packageName>" (the cached copy
+// dropped first when `dropCachedCopy` is set; at most
+// kConfigurationPackageBound bytes), checks that it is a package whose one
+// entry is `entryName` and unpacks that entry beside it. A stale
+// "<workDir>\<entryName>" is deleted first, so a failure never leaves an old
+// copy to be read. The package library must be loaded.
+FetchedPackage FetchConfigurationPackage(StepContext& ctx, const FetchSource& server, const std::string& path,
+                                         const std::string& packageName, const std::string& entryName,
+                                         bool dropCachedCopy);
 
 }  // namespace tess::engine

@@ -7,7 +7,7 @@ namespace tess::engine {
 
 namespace {
 
-// The progress notices of one transfer with the window.
+// The progress of one fetch with the window.
 class CBindStatus : public TransferObserver {
  public:
   explicit CBindStatus(ProgressSink& progress) : progress_(progress) {}
@@ -29,20 +29,31 @@ class CBindStatus : public TransferObserver {
 
 }  // namespace
 
-int FetchUrl(ProgressSink& progress, const std::string& url, const std::string& localPath, int showWindow,
-             bool dropCachedCopy) {
+int FetchUrl(ProgressSink& progress, const FetchSource& source, const std::string& path,
+             const std::string& localPath, int showWindow, const FetchLimits& limits) {
+  TransferRequest request;
+  for (const std::string& base : source.bases) request.urls.push_back(base + path);
+  request.path = localPath;
+  request.maxBytes = limits.maxBytes;
+  request.expectedBytes = limits.expectedBytes;
+  request.dropCachedCopy = limits.dropCachedCopy;
+  request.resumable = limits.resumable;
+  request.retries = TransferRetries();
+  request.urlAllowed = source.trusted;
+
   TransferResult result;
   if (!showWindow) {
-    result = DownloadToFile(url, localPath, dropCachedCopy, nullptr);
+    result = Transfer(request, nullptr);
   } else {
     CBindStatus status(progress);
     if (!progress.hasWindowObject()) {
       progress.EnablePercent();
       progress.EnsureWindow(showWindow);
     }
-    result = DownloadToFile(url, localPath, dropCachedCopy, &status);
+    result = Transfer(request, &status);
   }
   if (result.ok()) return 1;
+  const std::string url = result.url.empty() ? source.primary() + path : result.url;
   tess::DebugLine("[QTESS] FetchUrl failed: " + url + " (" + result.Describe() + ")");
   return 0;
 }

@@ -6,6 +6,7 @@
 #include "debug_output.h"
 #include "file_fetch.h"
 #include "file_system.h"
+#include "transfer_bound.h"
 
 namespace tess::engine {
 
@@ -41,10 +42,18 @@ void WriteMismatch(const PlannedFile& file, const std::string& what, const std::
 
 }  // namespace
 
-FileOutcome FetchPlannedPackage(StepContext& ctx, const PlannedFile& file, const std::string& baseUrl,
-                                const std::string& packagePath, int showWindow, bool dropCachedCopy) {
-  if (!FetchUrl(ctx.progress, baseUrl + file.urlPath, packagePath, showWindow, dropCachedCopy))
-    return FileOutcome::kNotFetched;
+FileOutcome FetchPlannedPackage(StepContext& ctx, const PlannedFile& file, const std::string& packagePath,
+                                int showWindow) {
+  FetchLimits limits;
+  // A line whose size is no number still has one in the 32-bit range the
+  // clients count in.
+  const long long size = file.expectedSize >= 0 ? file.expectedSize : 0x7FFFFFFFLL;
+  limits.maxBytes = tess::PackageTransferBound(size, file.targetName);
+  limits.expectedBytes = file.expectedSize >= 0 ? file.expectedSize : 0;
+  limits.resumable = true;
+  const FetchSource& server =
+      file.source == PlannedFile::Source::kEngine ? ctx.engineServer : ctx.sourceServer;
+  if (!FetchUrl(ctx.progress, server, file.urlPath, packagePath, showWindow, limits)) return FileOutcome::kNotFetched;
   return FileExists(packagePath) ? FileOutcome::kPlaced : FileOutcome::kMissing;
 }
 

@@ -33,11 +33,13 @@ struct FileResult {
   bool ok() const { return outcome == FileOutcome::kPlaced; }
 };
 
-// Fetches "<baseUrl><file.urlPath>" into `packagePath` (with the progress
-// window when ctx.showProgress is set; a cached copy is dropped first when
-// `dropCachedCopy` is set).
-FileOutcome FetchPlannedPackage(StepContext& ctx, const PlannedFile& file, const std::string& baseUrl,
-                                const std::string& packagePath, int showWindow, bool dropCachedCopy = true);
+// Fetches the package of `file` from its server (the update server and its
+// mirrors for a manifest file, the engine server for an engine file) into
+// `packagePath`, with the progress window when `showWindow` is set. The
+// transfer may bring no more than the largest package its line's size allows
+// (PackageTransferBound), and a broken transfer of a large package is resumed.
+FileOutcome FetchPlannedPackage(StepContext& ctx, const PlannedFile& file, const std::string& packagePath,
+                                int showWindow);
 
 // Checks the package at `packagePath` (the package library must be loaded),
 // unpacks its entry beside `destination`, verifies it (VerifyUnpackedFile)

@@ -38,14 +38,14 @@ StepResult Failed(const FileResult& placed) {
 }
 
 // One planned file, from the fetch to its final place.
-StepResult InstallOne(StepContext& ctx, const std::string& url, const PlannedFile& file, bool* placed) {
+StepResult InstallOne(StepContext& ctx, const PlannedFile& file, bool* placed) {
   if (ctx.showProgress) {
     ctx.progress.EnsureWindow(ctx.showProgress);
     ctx.progress.ShowFileName(file.targetName);
   }
   const std::string package = PackagePath(ctx, file);
   FileResult result;
-  result.outcome = FetchPlannedPackage(ctx, file, url, package, ctx.showProgress);
+  result.outcome = FetchPlannedPackage(ctx, file, package, ctx.showProgress);
   if (result.ok()) result = InstallFromPackage(ctx, file, package, file.installedPath, !file.neverReplace);
   // The package is done with: removing it now is far cheaper under Wine than
   // leaving it to the removal of the whole work folder.
@@ -103,7 +103,7 @@ bool StageOne(StepContext& ctx, const PlannedFile& file, bool* placed) {
 
 }  // namespace
 
-StepResult InstallImmediately(StepContext& ctx, const std::string& url) {
+StepResult InstallImmediately(StepContext& ctx) {
   PackageLibraryUse packer(ctx.packer, ctx.libraryPlaces);
   if (!packer.loaded()) {
     tess::DebugLine("nqbundle.dll loading error.");
@@ -113,7 +113,7 @@ StepResult InstallImmediately(StepContext& ctx, const std::string& url) {
   ctx.progress.EnablePercent();
   bool placed = false;
   for (const PlannedFile& file : ctx.plan.manifestFiles()) {
-    StepResult result = InstallOne(ctx, url, file, &placed);
+    StepResult result = InstallOne(ctx, file, &placed);
     if (!result.ok) {
       result.placedFile = placed;
       return result;
@@ -122,12 +122,12 @@ StepResult InstallImmediately(StepContext& ctx, const std::string& url) {
   return StepResult::Success(placed);
 }
 
-StepResult DownloadPlanFiles(StepContext& ctx, const std::string& url) {
+StepResult DownloadPlanFiles(StepContext& ctx) {
   ctx.progress.EnsureWindow(ctx.showProgress);
   ctx.progress.EnablePercent();
   for (const PlannedFile& file : ctx.plan.manifestFiles()) {
     if (ctx.showProgress) ctx.progress.ShowFileName(file.targetName);
-    if (FetchPlannedPackage(ctx, file, url, PackagePath(ctx, file), ctx.showProgress) != FileOutcome::kPlaced)
+    if (FetchPlannedPackage(ctx, file, PackagePath(ctx, file), ctx.showProgress) != FileOutcome::kPlaced)
       return StepResult::Failure(kDownloadErrorMessage, "a planned package could not be downloaded");
   }
   if (ctx.showProgress) ctx.progress.Repaint();

@@ -9,7 +9,8 @@
 
 namespace tess::engine {
 
-// Fetches "<url>/PACK/<package>" of every planned manifest file in turn, in
+// Fetches "/PACK/<package>" of every planned manifest file in turn (from the
+// update server or its mirrors), in
 // plan order, and puts it in place through the file pipeline (checked,
 // unpacked beside its installed path, verified against its line, moved over
 // it in one step); stops at the first failure:
@@ -27,14 +28,14 @@ namespace tess::engine {
 // file placed, "[QTESS] CopyFile Tsrenew.exe" or "[QTESS] not CopyFile
 // Tsrenew.exe", and for a fixed-name file its target name's path, the fixed
 // path, and its target name's path again.
-StepResult InstallImmediately(StepContext& ctx, const std::string& url);
+StepResult InstallImmediately(StepContext& ctx);
 
-// Copy-down mode: downloads every planned package from "<url>/PACK/<name>" into
+// Copy-down mode: downloads every planned package from "/PACK/<name>" into
 // "<work folder>\<name>", in plan order, showing each target name. Succeeds
 // when all were fetched (an empty plan too). The first failed download ends
 // the loop: the progress window is destroyed and the step fails with "STR_107"
 // (silent in copy-down mode); the packages fetched so far stay.
-StepResult DownloadPlanFiles(StepContext& ctx, const std::string& url);
+StepResult DownloadPlanFiles(StepContext& ctx);
 
 // Copy-down mode, after DownloadPlanFiles: each planned manifest file is
 // staged at its "$" path through the file pipeline (verified like every

@@ -27,9 +27,9 @@ constexpr char kProductConfigurationFile[] = "tsprod.cfg";
 bool ProxyEnabled() { return IsProxyEnabled() == 1; }
 
 // A configuration package for the pre-check, as a step's result.
-StepResult FetchForPreCheck(StepContext& ctx, const std::string& url, const std::string& packageName,
-                            const std::string& entryName) {
-  switch (FetchConfigurationPackage(ctx, url, packageName, entryName, true)) {
+StepResult FetchForPreCheck(StepContext& ctx, const FetchSource& server, const std::string& path,
+                            const std::string& packageName, const std::string& entryName) {
+  switch (FetchConfigurationPackage(ctx, server, path, packageName, entryName, true)) {
     case FetchedPackage::kUnpacked:
       return StepResult::Success();
     case FetchedPackage::kNotFetched:
@@ -45,15 +45,15 @@ StepResult FetchForPreCheck(StepContext& ctx, const std::string& url, const std:
 
 // The engine descriptor and the product configuration, when engine files are
 // updated; plans the engine files that are out of date.
-StepResult PrepareEngineFiles(StepContext& ctx, const std::string& engineUrl) {
-  StepResult result =
-      FetchForPreCheck(ctx, engineUrl + "/" + kEngineDescriptorPackage, kEngineDescriptorPackage, kEngineDescriptorFile);
+StepResult PrepareEngineFiles(StepContext& ctx) {
+  StepResult result = FetchForPreCheck(ctx, ctx.engineServer, std::string("/") + kEngineDescriptorPackage,
+                                       kEngineDescriptorPackage, kEngineDescriptorFile);
   if (!result.ok) return result;
   const EngineDescriptor descriptor = ReadEngineDescriptor(ctx.workDir);
   // The name comes from a server and names a file in the work folder.
   if (!tess::IsPlainFileName(descriptor.productConfiguration))
     return StepResult::Failure(kInitiateErrorMessage, "the product configuration's name is not a plain file name");
-  result = FetchForPreCheck(ctx, engineUrl + "/CONFIG/" + descriptor.productConfiguration,
+  result = FetchForPreCheck(ctx, ctx.engineServer, "/CONFIG/" + descriptor.productConfiguration,
                             descriptor.productConfiguration, kProductConfigurationFile);
   if (!result.ok) return result;
   ctx.plan.engineVersion = descriptor.version;
@@ -104,7 +104,7 @@ void PlanManifestFiles(StepContext& ctx) {
 
 }  // namespace
 
-StepResult PrepareUpdate(StepContext& ctx, const std::string& engineUrl, const std::string& url) {
+StepResult PrepareUpdate(StepContext& ctx) {
   // "<relative>\update" would be made and later deleted wherever the current
   // folder happens to be.
   if (!tess::IsAbsoluteWindowsPath(ctx.folders.install))
@@ -121,10 +121,11 @@ StepResult PrepareUpdate(StepContext& ctx, const std::string& engineUrl, const s
     return StepResult::Failure(kInitiateErrorMessage, "the package library cannot be loaded");
   }
   if (ctx.settings.m_bProcess) {
-    const StepResult result = PrepareEngineFiles(ctx, engineUrl);
+    const StepResult result = PrepareEngineFiles(ctx);
     if (!result.ok) return result;
   }
-  const StepResult result = FetchForPreCheck(ctx, url + "/PACK/" + kManifestPackage, kManifestPackage, kManifestFile);
+  const StepResult result = FetchForPreCheck(ctx, ctx.sourceServer, std::string("/PACK/") + kManifestPackage,
+                                             kManifestPackage, kManifestFile);
   if (!result.ok) return result;
   PlanManifestFiles(ctx);  // an empty plan is no failure
   return StepResult::Success();
@@ -142,8 +143,8 @@ int FetchManifestForCheck(StepContext& ctx) {
       return 0;
     }
     // The cached copy is kept: the query asks as it always has.
-    const FetchedPackage fetched = FetchConfigurationPackage(ctx, ctx.settings.m_sURL + "/PACK/" + kManifestPackage,
-                                                             kManifestPackage, kManifestFile, false);
+    const FetchedPackage fetched = FetchConfigurationPackage(
+        ctx, ctx.sourceServer, std::string("/PACK/") + kManifestPackage, kManifestPackage, kManifestFile, false);
     if (fetched == FetchedPackage::kNotAPackage) tess::DebugLine("Error(tsman.ui) : NqIsPackUI");
     if (fetched == FetchedPackage::kNotUnpacked) tess::DebugLine("Error(tsman.ui) : NqUnpackUI");
     if (fetched == FetchedPackage::kUnpacked) {

@@ -16,18 +16,20 @@ namespace tess::engine {
 
 // The pre-check: creates the install folder (with any missing folder above
 // it) and the work folder, loads the package library (held until the
-// pre-check ends), fetches and unpacks "<engineUrl>/engine.ui" and
-// "<engineUrl>/CONFIG/<name>" and plans the out-of-date engine files when
-// Process is set, fetches and unpacks "<url>/PACK/tsman.ui", and plans every
+// pre-check ends), fetches and unpacks "/engine.ui" and "/CONFIG/<name>" from
+// the engine server and plans the out-of-date engine files when Process is
+// set, fetches and unpacks "/PACK/tsman.ui" from the update server (or its
+// mirrors), and plans every
 // selected manifest file whose installed copy is missing or differs. Fails
 // with "STR_106" when the install folder is not a full path, the package
 // library cannot be loaded (debug line "nqbundle.dll loading error.") or a
 // fetched file is no package, holds another entry or cannot be unpacked; with
 // "STR_107" when a fetch fails. An empty plan is no failure.
-StepResult PrepareUpdate(StepContext& ctx, const std::string& engineUrl, const std::string& url);
+StepResult PrepareUpdate(StepContext& ctx);
 
-// The manifest part of NqIsExistUpdate: fetches "<Info URL>/PACK/tsman.ui"
-// (the cached copy is kept) into the work folder, and answers 1 when a
+// The manifest part of NqIsExistUpdate: fetches "/PACK/tsman.ui" from the
+// update server (the Info value URL; the cached copy is kept) into the work
+// folder, and answers 1 when a
 // selected file differs from the installed one, else 0 (also when it cannot
 // be told). Shows nothing; removes the work folder afterwards, whatever the
 // outcome. Debug lines "Error(tsman.ui) : NqIsPackUI" and

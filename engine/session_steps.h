@@ -18,13 +18,13 @@ struct SessionSteps {
   void (*WriteUninstallEntry)(const SessionSettings& settings, const std::string& systemDir);
   // The pre-check: work directory, package library, engine descriptors,
   // manifest, the plan (manifest.h).
-  StepResult (*PrepareUpdate)(StepContext& ctx, const std::string& engineUrl, const std::string& url);
+  StepResult (*PrepareUpdate)(StepContext& ctx);
   // The engine update (engine_update.h).
-  StepResult (*UpdateEngineFiles)(StepContext& ctx, const std::string& engineUrl);
+  StepResult (*UpdateEngineFiles)(StepContext& ctx);
   // The immediate installation (installation.h).
-  StepResult (*InstallImmediately)(StepContext& ctx, const std::string& url);
+  StepResult (*InstallImmediately)(StepContext& ctx);
   // Copy-down: download of every planned file (installation.h).
-  StepResult (*DownloadPlanFiles)(StepContext& ctx, const std::string& url);
+  StepResult (*DownloadPlanFiles)(StepContext& ctx);
   // Copy-down: the deferred installation (installation.h).
   StepResult (*InstallDeferred)(StepContext& ctx);
   // Removal of the work directory (file_system.h); always 1.

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "file_fetch.h"
 #include "install_location.h"
 #include "pending_moves.h"
 #include "plugin_binding.h"
@@ -23,6 +24,8 @@ struct StepContext {
   std::string workDir;              // "<install folder>\update"
   bool copyDown;                    // copy-down mode: files are staged, not placed
   int showProgress;                 // the caller's show-window flag
+  FetchSource sourceServer;         // the update server (the page's URL) and its mirrors
+  FetchSource engineServer;         // the engine server (UrlEngine)
   LibraryPlaces libraryPlaces;      // where the package library and the plug-in are loaded from
   PackageLibrary& packer;
   UpdatePlan& plan;

@@ -5,6 +5,10 @@
 TransferError JudgeTransfer(const TransferObservation& seen) {
   // A cancel or a stall ends the call with a failure code too; say why.
   if (seen.cancelled) return TransferError::kCancelled;
+  if (seen.redirectRefused) return TransferError::kRedirectRefused;
+  if (seen.maxBytes >= 0 && (seen.fileBytes > seen.maxBytes || seen.announcedBytes > seen.maxBytes))
+    return TransferError::kTooLarge;
+  if (seen.pastDeadline) return TransferError::kDeadline;
   if (seen.stalled) return TransferError::kStalled;
   if (seen.serviceFailed) return TransferError::kFailed;
   // The service answers success without writing a file for a local folder
@@ -65,4 +69,59 @@ long long AnnouncedLength(const std::string& headers) {
     sawLength = true;
   }
   return length;
+}
+
+namespace {
+
+// Splits a block of header lines into (lower-case name, trimmed value) and
+// hands each to `take`, which returns false to stop.
+template <typename Take>
+void ForEachHeader(const std::string& headers, Take take) {
+  size_t at = 0;
+  while (at < headers.size()) {
+    size_t end = headers.find('\n', at);
+    if (end == std::string::npos) end = headers.size();
+    std::string line = headers.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    if (!take(Lower(Trim(line.substr(0, colon))), Trim(line.substr(colon + 1)))) return;
+  }
+}
+
+}  // namespace
+
+std::string ResponseHeaderValue(const std::string& headers, const std::string& name) {
+  const std::string wanted = Lower(name);
+  std::string found;
+  ForEachHeader(headers, [&](const std::string& key, const std::string& value) {
+    if (key != wanted) return true;
+    found = value;
+    return false;
+  });
+  return found;
+}
+
+long long ContentRangeStart(const std::string& headers) {
+  const std::string value = ResponseHeaderValue(headers, "Content-Range");
+  if (Lower(value.substr(0, 6)) != "bytes ") return -1;
+  const std::string range = Trim(value.substr(6));
+  const size_t dash = range.find('-');
+  const size_t slash = range.find('/');
+  if (dash == std::string::npos || slash == std::string::npos || slash < dash) return -1;
+  const long long first = Decimal(range.substr(0, dash));
+  const long long last = Decimal(range.substr(dash + 1, slash - dash - 1));
+  const std::string total = range.substr(slash + 1);
+  if (first < 0 || last < first) return -1;
+  if (total != "*") {
+    const long long length = Decimal(total);
+    if (length < 0 || last >= length) return -1;
+  }
+  return first;
+}
+
+bool RedirectKeepsHttps(const std::string& from, const std::string& to) {
+  const auto isHttps = [](const std::string& url) { return Lower(url.substr(0, 6)) == "https:"; };
+  return !isHttps(from) || isHttps(to);
 }

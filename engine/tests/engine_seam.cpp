@@ -88,9 +88,9 @@ struct SessionInspector {
 
   // Copy-down's download of the plan with the work folder given.
   static int DownloadPlanFiles(const char* url, const char* workDir, int showWindow) {
-    StepContext ctx = theApp.Context(showWindow);
+    StepContext ctx = theApp.Context(showWindow, url ? url : "", "");
     ctx.workDir = workDir ? workDir : "";
-    const StepResult result = tess::engine::DownloadPlanFiles(ctx, url ? url : "");
+    const StepResult result = tess::engine::DownloadPlanFiles(ctx);
     // As the session does after a failed download.
     if (!result.ok) theApp.m_progress->Close();
     return result.ok ? 1 : 0;
@@ -179,7 +179,8 @@ int WINAPI TessSeamDownloadToFile(const char* url, const char* path, unsigned* h
 DWORD WINAPI TessSeamTransferStallSeconds() { return TransferStallSeconds(); }
 
 int WINAPI TessSeamFetchUrl(const char* url, const char* path, int showWindow) {
-  return FetchUrl(SessionInspector::Progress(), url, path, showWindow);
+  return FetchUrl(SessionInspector::Progress(), FetchSource{{url ? url : ""}, nullptr}, "", path ? path : "",
+                  showWindow, FetchLimits());
 }
 
 void WINAPI TessSeamPlanFile(const char* packageName, const char* targetName, int size) {
@@ -188,6 +189,86 @@ void WINAPI TessSeamPlanFile(const char* packageName, const char* targetName, in
 
 int WINAPI TessSeamDownloadPlanFiles(const char* url, const char* workDir, int showWindow) {
   return SessionInspector::DownloadPlanFiles(url, workDir, showWindow);
+}
+
+}  // extern "C"
+
+// Transfers with limits, bounds, redirect checks, retries, mirrors and resume.
+namespace {
+
+std::vector<std::string> SplitLines(const char* text) {
+  std::vector<std::string> lines;
+  if (!text) return lines;
+  std::string all(text);
+  size_t at = 0;
+  while (at <= all.size()) {
+    size_t end = all.find('\n', at);
+    if (end == std::string::npos) end = all.size();
+    if (end > at) lines.push_back(all.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::function<bool(const std::string&)> PrefixCheck(const char* prefixes) {
+  if (!prefixes) return nullptr;
+  const std::vector<std::string> allowed = SplitLines(prefixes);
+  return [allowed](const std::string& url) {
+    for (const std::string& prefix : allowed)
+      if (url.compare(0, prefix.size(), prefix) == 0) return true;
+    return false;
+  };
+}
+
+class RecordingObserver : public TransferObserver {
+ public:
+  RecordingObserver(long long cancelAfter, TessSeamTransferOutcome* outcome)
+      : cancelAfter_(cancelAfter), outcome_(outcome), thread_(GetCurrentThreadId()) {}
+  bool OnProgress(ULONG progress, ULONG maximum) override {
+    ++outcome_->observerCalls;
+    if (GetCurrentThreadId() != thread_) ++outcome_->observerOffThread;
+    if (maximum > outcome_->observedMaximum) outcome_->observedMaximum = maximum;
+    return cancelAfter_ < 0 || static_cast<long long>(progress) <= cancelAfter_;
+  }
+
+ private:
+  long long cancelAfter_;
+  TessSeamTransferOutcome* outcome_;
+  DWORD thread_;
+};
+
+}  // namespace
+
+extern "C" {
+
+int WINAPI TessSeamTransfer(const TessSeamTransferRequest* in, int observe, TessSeamTransferOutcome* outcome) {
+  TransferRequest request;
+  request.urls = SplitLines(in->urls);
+  request.path = in->path ? in->path : "";
+  request.maxBytes = in->maxBytes;
+  request.expectedBytes = in->expectedBytes;
+  request.resumable = in->resumable != 0;
+  request.retries = in->retries;
+  request.urlAllowed = PrefixCheck(in->allowedPrefixes);
+  *outcome = TessSeamTransferOutcome();
+  RecordingObserver observer(in->cancelAfterBytes, outcome);
+  const TransferResult result = Transfer(request, observe || in->cancelAfterBytes >= 0 ? &observer : nullptr);
+  outcome->error = static_cast<int>(result.error);
+  outcome->httpStatus = result.httpStatus;
+  outcome->fileBytes = result.fileBytes;
+  outcome->attempts = result.attempts;
+  outcome->abandoned = result.abandoned ? 1 : 0;
+  CopyOut(result.Describe(), outcome->why, sizeof outcome->why);
+  return outcome->error;
+}
+
+DWORD WINAPI TessSeamTransferDeadlineSeconds() { return TransferDeadlineSeconds(); }
+
+int WINAPI TessSeamUpdateMirrors(const char* trustedPrefixes, char* out, int size) {
+  const auto trusted = PrefixCheck(trustedPrefixes ? trustedPrefixes : "");
+  std::string joined;
+  for (const std::string& mirror : UpdateMirrors(trusted)) joined += (joined.empty() ? "" : "\n") + mirror;
+  return CopyOut(joined, out, size);
 }
 
 }  // extern "C"

@@ -56,3 +56,38 @@ void WINAPI TessSeamPlanFile(const char* packageName, const char* targetName, in
 // Copy-down's download of the plan (DownloadPlanFiles): 1 when it succeeded.
 int WINAPI TessSeamDownloadPlanFiles(const char* url, const char* workDir, int showWindow);
 }
+
+// Transfers with limits, bounds, redirect checks, retries, mirrors and resume
+// (url_transfer.h).
+extern "C" {
+struct TessSeamTransferRequest {
+  const char* urls;            // "\n"-separated, the primary first
+  const char* path;
+  long long maxBytes;          // -1: no bound
+  long long expectedBytes;
+  int resumable;
+  int retries;
+  const char* allowedPrefixes; // "\n"-separated; a redirect target must start with one; null: any
+  long long cancelAfterBytes;  // the observer asks to stop once the progress passes this; -1: never
+};
+struct TessSeamTransferOutcome {
+  int error;                   // TransferError
+  unsigned httpStatus;
+  long long fileBytes;
+  int attempts;
+  int abandoned;
+  int observerCalls;           // OnProgress calls
+  int observerOffThread;       // OnProgress calls on a thread other than the caller's
+  unsigned long long observedMaximum;  // the largest maximum the observer saw
+  char why[256];               // Describe()
+};
+// Transfer() of the request, with an observer when cancelAfterBytes or
+// observing is asked for (observe != 0); returns the TransferError.
+int WINAPI TessSeamTransfer(const TessSeamTransferRequest* request, int observe, TessSeamTransferOutcome* outcome);
+// The overall deadline's base in force (TransferDeadlineSeconds).
+DWORD WINAPI TessSeamTransferDeadlineSeconds();
+// UpdateMirrors() trusting the URLs that start with one of the "\n"-separated
+// `trustedPrefixes`; the mirrors "\n"-joined into `out` (`size` bytes, cut
+// and zero-terminated); returns their full length.
+int WINAPI TessSeamUpdateMirrors(const char* trustedPrefixes, char* out, int size);
+}

@@ -134,7 +134,7 @@ TEST_F(EngineUpdateTest, EngineFilesThatDifferCountInThePlannedTotal) {
   ASSERT_TRUE(seam.loaded());
   // The pre-check alone: the engine update would fail on z.dll's package.
   SessionSteps steps = seam.DefaultSteps();
-  steps.UpdateEngineFiles = [](StepContext&, const std::string&) {
+  steps.UpdateEngineFiles = [](StepContext&) {
     return StepResult::Failure(LanguageMessage{nullptr, nullptr}, "stopped after the pre-check");
   };
   seam.SetSteps(&steps);

@@ -54,9 +54,10 @@ StepResult Outcome(bool ok, const LanguageMessage& warning, const char* why, boo
 }
 
 void FakeUninstall(const SessionSettings&, const std::string&) { g_script->calls.push_back("WriteUninstallEntry"); }
-StepResult FakePrepare(StepContext& ctx, const std::string& engineUrl, const std::string& url) {
+StepResult FakePrepare(StepContext& ctx) {
   const std::string& installDir = ctx.folders.install;
-  g_script->calls.push_back("PrepareUpdate(" + engineUrl + "," + url + "," + installDir + "," +
+  g_script->calls.push_back("PrepareUpdate(" + ctx.engineServer.primary() + "," + ctx.sourceServer.primary() + "," +
+                            installDir + "," +
                             std::to_string(ctx.showProgress) + ")");
   if (g_script->prepareWritesManifest) {
     CreateDirectoryA((installDir + "\\update").c_str(), nullptr);
@@ -64,21 +65,21 @@ StepResult FakePrepare(StepContext& ctx, const std::string& engineUrl, const std
   }
   return Outcome(!g_script->prepareFails, kDownloadErrorMessage, "scripted pre-check failure", false);
 }
-StepResult FakeEngineUpdate(StepContext& ctx, const std::string& engineUrl) {
-  g_script->calls.push_back("UpdateEngineFiles(" + engineUrl + "," + ctx.folders.install + "," +
+StepResult FakeEngineUpdate(StepContext& ctx) {
+  g_script->calls.push_back("UpdateEngineFiles(" + ctx.engineServer.primary() + "," + ctx.folders.install + "," +
                             std::to_string(ctx.showProgress) + ")");
   if (g_script->engineCreatesDialog) g_engine->CreateProgressDialog(0);
   return Outcome(!g_script->engineFails, kInitiateErrorMessage, "scripted engine update failure",
                  g_script->engineInstalls);
 }
-StepResult FakeInstall(StepContext& ctx, const std::string& url) {
-  g_script->calls.push_back("InstallImmediately(" + url + "," + ctx.workDir + "," + std::to_string(ctx.showProgress) +
+StepResult FakeInstall(StepContext& ctx) {
+  g_script->calls.push_back("InstallImmediately(" + ctx.sourceServer.primary() + "," + ctx.workDir + "," + std::to_string(ctx.showProgress) +
                             ")");
   return Outcome(g_script->installResult != 0, kCopyErrorMessage, "scripted installation failure",
                  g_script->installInstalls);
 }
-StepResult FakeDownloadPlan(StepContext& ctx, const std::string& url) {
-  g_script->calls.push_back("DownloadPlanFiles(" + url + "," + ctx.workDir + "," + std::to_string(ctx.showProgress) +
+StepResult FakeDownloadPlan(StepContext& ctx) {
+  g_script->calls.push_back("DownloadPlanFiles(" + ctx.sourceServer.primary() + "," + ctx.workDir + "," + std::to_string(ctx.showProgress) +
                             ")");
   // An object without a window: the real step would show one, and the boxes
   // watched here are the session's own.

@@ -20,6 +20,19 @@ class StallLimitPolicy {
   StallLimitPolicy& operator=(const StallLimitPolicy&) = delete;
 };
 
+// An administrator policy REG_DWORD (`name`, e.g. "TransferDeadlineSeconds")
+// set to `value` for the lifetime of the object; removed before and afterwards.
+class PolicyDword {
+ public:
+  PolicyDword(const char* name, DWORD value);
+  ~PolicyDword();
+  PolicyDword(const PolicyDword&) = delete;
+  PolicyDword& operator=(const PolicyDword&) = delete;
+
+ private:
+  std::string name_;
+};
+
 // `size` bytes of letters, different at every position modulo 26.
 std::string Body(size_t size, char first = 'a');
 

@@ -24,9 +24,9 @@ class TrustedSourceTest : public ::testing::Test {
 };
 
 // Steps that fetch nothing, so that a confirmed source makes no request.
-StepResult NoPrepare(StepContext&, const std::string&, const std::string&) { return StepResult::Success(); }
-StepResult NoEngineUpdate(StepContext&, const std::string&) { return StepResult::Success(); }
-StepResult NoInstall(StepContext&, const std::string&) { return StepResult::Success(); }
+StepResult NoPrepare(StepContext&) { return StepResult::Success(); }
+StepResult NoEngineUpdate(StepContext&) { return StepResult::Success(); }
+StepResult NoInstall(StepContext&) { return StepResult::Success(); }
 
 // Runs NqHTTPDownload of a freshly loaded engine with the given recorded engine
 // URL and reports whether the source was confirmed. With `quiet` the engine is

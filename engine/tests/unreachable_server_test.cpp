@@ -30,13 +30,13 @@ std::string UpdateValue() {
 }
 
 // A pre-check or download that succeeds, so that the later real steps run.
-StepResult PreparedManifest(StepContext& ctx, const std::string&, const std::string&) {
+StepResult PreparedManifest(StepContext& ctx) {
   const std::string& installDir = ctx.folders.install;
   CreateDirectoryA((installDir + "\\update").c_str(), nullptr);
   tess_test::WriteFileBytes(installDir + "\\update\\tsman.cfg", "[FILE]\r\n");
   return StepResult::Success();
 }
-StepResult DownloadedNothing(StepContext&, const std::string&) { return StepResult::Success(); }
+StepResult DownloadedNothing(StepContext&) { return StepResult::Success(); }
 
 class UnreachableServerTest : public ::testing::Test {
  protected:

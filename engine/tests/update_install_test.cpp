@@ -453,7 +453,7 @@ TEST_F(UpdateInstallTest, ANewLoadUpdatesAsIfNoEarlierLoadHadRun) {
   EXPECT_EQ("File downloading is complete.", seen[0].text);
 }
 
-StepResult EngineFilesCurrent(StepContext&, const std::string&) {
+StepResult EngineFilesCurrent(StepContext&) {
   return StepResult::Success();
 }
 

@@ -47,18 +47,44 @@ bool ReadWholeFile(const std::string& path, std::string* bytes) {
 }  // namespace
 
 bool ParseFaultRule(const std::string& text, FaultRule* rule, std::string* error) {
-  std::size_t eq = text.rfind('=');
+  // A path may hold "=", a redirect's URL too: the URL starts at "=redirect:".
+  std::size_t eq = text.find("=redirect:");
+  if (eq == std::string::npos) eq = text.rfind('=');
   if (eq == std::string::npos || eq == 0 || text[0] != '/') {
     *error = "a fault is PATH=FAULT with PATH starting with \"/\": " + text;
     return false;
   }
   FaultRule r;
   r.path = text.substr(0, eq);
-  const std::vector<std::string> parts = Split(text.substr(eq + 1), ':');
+  const std::string fault = text.substr(eq + 1);
+  if (fault.compare(0, 9, "redirect:") == 0 && fault.size() > 9) {
+    r.status = 302;
+    r.location = fault.substr(9);
+    *rule = r;
+    return true;
+  }
+  const std::vector<std::string> parts = Split(fault, ':');
   const std::string& kind = parts[0];
   unsigned long long a = 0, b = 0;
   if (parts.size() == 1 && ParseNumber(kind, 599, &a) && a >= 100) {
     r.status = static_cast<int>(a);
+  } else if (parts.size() == 3 && ParseNumber(kind, 599, &a) && a >= 100 && parts[1] == "retry-after" &&
+             ParseNumber(parts[2], 1000000, &b)) {
+    r.status = static_cast<int>(a);
+    r.retry_after = static_cast<int>(b);
+  } else if (kind == "trickle" && parts.size() == 1) {
+    r.fault.kind = tess_http::Fault::kSlowBody;
+    r.fault.chunk = 1;
+    r.fault.delay_ms = 1000;
+  } else if (kind == "trickle" && parts.size() == 2 && ParseNumber(parts[1], 60000, &a)) {
+    r.fault.kind = tess_http::Fault::kSlowBody;
+    r.fault.chunk = 1;
+    r.fault.delay_ms = static_cast<int>(a);
+  } else if (kind == "never" && parts.size() == 1) {
+    r.fault.kind = tess_http::Fault::kNeverAnswer;
+  } else if (kind == "endless" && parts.size() == 1) {
+    r.fault.kind = tess_http::Fault::kEndlessBody;
+    r.fault.chunk = 16384;
   } else if (kind == "truncate" && parts.size() == 1) {
     r.fault.kind = tess_http::Fault::kTruncatedBody;
     r.truncate_half = true;
@@ -82,7 +108,8 @@ bool ParseFaultRule(const std::string& text, FaultRule* rule, std::string* error
     r.fault.bytes = static_cast<std::size_t>(a);
   } else {
     *error = "unknown fault \"" + text.substr(eq + 1) +
-             "\" (use a status such as 404, truncate[:N], slow[:CHUNK:MS] or reset[:N])";
+             "\" (use a status such as 404 or 503:retry-after:N, truncate[:N], slow[:CHUNK:MS], "
+             "trickle[:MS], reset[:N], never, endless or redirect:URL)";
     return false;
   }
   *rule = r;
@@ -123,12 +150,17 @@ tess_http::Response Respond(const std::string& root, const std::vector<FaultRule
   const FaultRule* rule = nullptr;
   for (const FaultRule& r : rules)
     if (r.path == request.path) rule = &r;
-  if (rule && rule->status) return tess_http::Response::Status(rule->status);
+  if (rule && !rule->location.empty()) return tess_http::Response::Redirect(rule->status, rule->location);
+  if (rule && rule->status) {
+    tess_http::Response response = tess_http::Response::Status(rule->status);
+    if (rule->retry_after >= 0) response.RetryAfter(rule->retry_after);
+    return response;
+  }
 
   std::string file, body;
   if (!MapPathToFile(root, request.path, &file) || !ReadWholeFile(file, &body))
     return tess_http::Response::Status(404);
-  tess_http::Response response = tess_http::Response::Ok(std::move(body));
+  tess_http::Response response = tess_http::Response::Ok(std::move(body)).AcceptRanges();
   if (rule) {
     response.fault = rule->fault;
     if (rule->truncate_half) response.fault.bytes = response.body.size() / 2;

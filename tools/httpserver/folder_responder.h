@@ -14,10 +14,14 @@ struct FaultRule {
   int status = 0;          // "404", "500", ...: answer this status; 0 when a transport fault
   tess_http::Fault fault;  // "truncate[:N]", "slow[:CHUNK:MS]", "reset[:N]"
   bool truncate_half = false;  // "truncate" without N: half of the body
+  std::string location;        // "redirect:URL": answer 302 with this Location
+  int retry_after = -1;        // "STATUS:retry-after:N": a Retry-After of N seconds
 };
 
-// Parses "PATH=FAULT". FAULT is a status code 100..599, "truncate", "truncate:N",
-// "slow", "slow:CHUNK:MS", "reset" or "reset:N". False with *error on bad input.
+// Parses "PATH=FAULT". FAULT is a status code 100..599 (optionally followed by
+// ":retry-after:N"), "truncate", "truncate:N", "slow", "slow:CHUNK:MS",
+// "trickle", "trickle:MS", "reset", "reset:N", "never", "endless" or
+// "redirect:URL". False with *error on bad input.
 bool ParseFaultRule(const std::string& text, FaultRule* rule, std::string* error);
 
 // Maps a request path to a file below `root`. The path is percent-decoded;
@@ -26,8 +30,8 @@ bool ParseFaultRule(const std::string& text, FaultRule* rule, std::string* error
 bool MapPathToFile(const std::string& root, const std::string& request_path, std::string* file);
 
 // Answers one request: the fault rule for its path if there is one, otherwise
-// the file (200), or 404 when there is no such regular file, or 405 for a
-// method other than GET and HEAD.
+// the file (200, or 206 for a byte range, as web servers do), or 404 when
+// there is no such regular file, or 405 for a method other than GET and HEAD.
 tess_http::Response Respond(const std::string& root, const std::vector<FaultRule>& rules,
                             const tess_http::Request& request);
 

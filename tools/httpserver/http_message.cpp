@@ -72,6 +72,81 @@ Response Response::Status(int status) {
   return r;
 }
 
+Response Response::Redirect(int status, std::string location) {
+  Response r = Status(status);
+  r.headers.push_back({"Location", std::move(location)});
+  return r;
+}
+
+Response& Response::NeverAnswer() {
+  fault = Fault();
+  fault.kind = Fault::kNeverAnswer;
+  return *this;
+}
+
+Response& Response::Endless(std::size_t chunk_bytes, int delay_ms) {
+  fault = Fault();
+  fault.kind = Fault::kEndlessBody;
+  fault.chunk = chunk_bytes ? chunk_bytes : 1;
+  fault.delay_ms = delay_ms;
+  return *this;
+}
+
+Response& Response::AcceptRanges() {
+  ranges = true;
+  return *this;
+}
+
+namespace {
+
+// "bytes=N-" or "bytes=N-M" (one range): true with *first and *last (the
+// last byte asked for, or -1 for "to the end").
+bool ParseByteRange(const std::string& value, long long* first, long long* last) {
+  const std::string v = Trim(value);
+  if (v.compare(0, 6, "bytes=") != 0) return false;
+  const std::string range = v.substr(6);
+  const std::size_t dash = range.find('-');
+  if (dash == std::string::npos || dash == 0 || range.find(',') != std::string::npos) return false;
+  auto number = [](const std::string& text, long long* out) {
+    if (text.empty() || text.size() > 18) return false;
+    long long n = 0;
+    for (char c : text) {
+      if (c < '0' || c > '9') return false;
+      n = n * 10 + (c - '0');
+    }
+    *out = n;
+    return true;
+  };
+  if (!number(range.substr(0, dash), first)) return false;
+  *last = -1;
+  if (dash + 1 < range.size() && !number(range.substr(dash + 1), last)) return false;
+  return *last < 0 || *last >= *first;
+}
+
+}  // namespace
+
+Response ApplyRange(const Request& request, const Response& response) {
+  Response r = response;
+  if (!response.ranges) return r;
+  r.headers.push_back({"Accept-Ranges", "bytes"});
+  long long first = 0, last = -1;
+  if (request.method != "GET" || response.status != 200 || !request.HasHeader("Range") ||
+      !ParseByteRange(request.HeaderValue("Range"), &first, &last))
+    return r;
+  const long long size = static_cast<long long>(response.body.size());
+  if (first >= size) {
+    Response unsatisfiable = Response::Status(416);
+    unsatisfiable.headers.push_back({"Content-Range", "bytes */" + std::to_string(size)});
+    return unsatisfiable;
+  }
+  if (last < 0 || last >= size) last = size - 1;
+  r.status = 206;
+  r.body = response.body.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first + 1));
+  r.headers.push_back({"Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
+                                            std::to_string(size)});
+  return r;
+}
+
 Response& Response::WithHeader(std::string name, std::string value) {
   headers.push_back({std::move(name), std::move(value)});
   return *this;
@@ -193,19 +268,27 @@ std::string ReasonPhrase(int status) {
     case 200: return "OK";
     case 204: return "No Content";
     case 301: return "Moved Permanently";
+    case 206: return "Partial Content";
     case 302: return "Found";
+    case 303: return "See Other";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
     case 304: return "Not Modified";
     case 400: return "Bad Request";
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 416: return "Range Not Satisfiable";
+    case 429: return "Too Many Requests";
     case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
     case 503: return "Service Unavailable";
     default: return "Status";
   }
 }
 
-std::string ResponseHead(const Response& response, std::size_t content_length, bool close) {
+std::string ResponseHead(const Response& response, long long content_length, bool close) {
   std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " +
                      ReasonPhrase(response.status) + "\r\n";
   bool has_type = false;
@@ -214,7 +297,7 @@ std::string ResponseHead(const Response& response, std::size_t content_length, b
     head += h.name + ": " + h.value + "\r\n";
   }
   if (!has_type) head += "Content-Type: application/octet-stream\r\n";
-  head += "Content-Length: " + std::to_string(content_length) + "\r\n";
+  if (content_length >= 0) head += "Content-Length: " + std::to_string(content_length) + "\r\n";
   head += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
   head += "\r\n";
   return head;
@@ -228,6 +311,9 @@ std::string DescribeFault(const Fault& fault) {
       return "slow:" + std::to_string(fault.chunk) + ":" + std::to_string(fault.delay_ms);
     case Fault::kReset:
       return fault.send_head ? "reset:" + std::to_string(fault.bytes) : std::string("reset");
+    case Fault::kNeverAnswer: return "never";
+    case Fault::kEndlessBody:
+      return "endless:" + std::to_string(fault.chunk) + ":" + std::to_string(fault.delay_ms);
   }
   return "?";
 }

@@ -167,7 +167,7 @@ void HttpServer::ServeConnection(tess_net::Socket socket, int number) {
       arrived_.notify_all();
       Log("malformed request: " + error + " -> 400");
       Response bad = Response::Status(400);
-      tess_net::SendAll(socket, ResponseHead(bad, bad.body.size(), true) + bad.body);
+      tess_net::SendAll(socket, ResponseHead(bad, static_cast<long long>(bad.body.size()), true) + bad.body);
       CloseGracefully(socket);
       return;
     }
@@ -181,7 +181,7 @@ void HttpServer::ServeConnection(tess_net::Socket socket, int number) {
     }
     buffer.erase(0, consumed);
     request.connection = number;
-    Response response = Answer(request);
+    Response response = ApplyRange(request, Answer(request));
     bool close_after = WantsClose(request);
     Log(RequestLine(request) + " -> " + std::to_string(response.status) +
         (response.fault.kind == Fault::kNone ? "" : " (" + DescribeFault(response.fault) + ")"));
@@ -222,11 +222,40 @@ bool HttpServer::Send(tess_net::Socket& socket, const Request& request, const Re
     socket.Reset();
     return false;
   }
+  if (fault.kind == Fault::kNeverAnswer) {
+    // Hold the connection, unanswered, until the client gives up or the
+    // server stops.
+    char sink[1024];
+    while (!stopping_) {
+      const tess_net::Wait w = tess_net::WaitReadable(socket, kPollMs);
+      if (w == tess_net::Wait::kError) break;
+      if (w == tess_net::Wait::kReady && tess_net::Receive(socket, sink, sizeof(sink)) <= 0) break;
+    }
+    return false;
+  }
   const bool head_only = request.method == "HEAD";
   const std::string& body = response.body;
   const bool ends_connection =
       close_after || fault.kind == Fault::kTruncatedBody || fault.kind == Fault::kReset;
-  std::string head = ResponseHead(response, body.size(), ends_connection);
+  if (fault.kind == Fault::kEndlessBody) {
+    // No length: the body ends with the connection, which only the client
+    // (or the server's stop) ends.
+    if (!tess_net::SendAll(socket, ResponseHead(response, -1, true))) return false;
+    if (head_only) {
+      CloseGracefully(socket);
+      return false;
+    }
+    const std::string filler = body.empty() ? std::string(1, 'x') : body;
+    std::string piece;
+    while (piece.size() < fault.chunk) piece += filler;
+    piece.resize(fault.chunk);
+    while (tess_net::SendAll(socket, piece)) {
+      if (fault.delay_ms > 0 ? !SleepUnlessStopping(fault.delay_ms) : stopping_.load()) break;
+    }
+    socket.Reset();
+    return false;
+  }
+  std::string head = ResponseHead(response, static_cast<long long>(body.size()), ends_connection);
 
   if (head_only) {
     if (!tess_net::SendAll(socket, head)) return false;

@@ -1,7 +1,8 @@
 // A small HTTP/1.1 server on 127.0.0.1 for tests: it answers GET and HEAD from
 // a list of expected requests, can play transport faults (truncated body, slow
-// body, reset connection), records every request, and reports any request it
-// did not expect and any expected one that never came.
+// or trickling body, reset connection, no answer at all, endless body), serves
+// byte ranges when asked to, records every request, and reports any request
+// it did not expect and any expected one that never came.
 //
 // It runs on its own threads (one accepting, one per connection, keep-alive
 // honoured), so a test may block its own thread inside a download while the

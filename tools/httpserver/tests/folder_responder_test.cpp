@@ -60,6 +60,16 @@ TEST(FolderResponder, ParseFaultRuleCases) {
       {"/a=slow:16:20", true, 0, tess_http::Fault::kSlowBody, 0, 16, 20, false},
       {"/a=reset", true, 0, tess_http::Fault::kReset, 0, 0, 0, false},
       {"/a=reset:10", true, 0, tess_http::Fault::kReset, 10, 0, 0, false},
+      {"/a=trickle", true, 0, tess_http::Fault::kSlowBody, 0, 1, 1000, false},
+      {"/a=trickle:250", true, 0, tess_http::Fault::kSlowBody, 0, 1, 250, false},
+      {"/a=never", true, 0, tess_http::Fault::kNeverAnswer, 0, 0, 0, false},
+      {"/a=endless", true, 0, tess_http::Fault::kEndlessBody, 0, 16384, 0, false},
+      {"/a=503:retry-after:7", true, 503, tess_http::Fault::kNone, 0, 0, 0, false},
+      {"/a=redirect:http://127.0.0.1:9/b", true, 302, tess_http::Fault::kNone, 0, 0, 0, false},
+      {"/a=redirect:", false, 0, tess_http::Fault::kNone, 0, 0, 0, false},
+      {"/a=503:retry-after:x", false, 0, tess_http::Fault::kNone, 0, 0, 0, false},
+      {"/a=trickle:1:2", false, 0, tess_http::Fault::kNone, 0, 0, 0, false},
+      {"/a=never:1", false, 0, tess_http::Fault::kNone, 0, 0, 0, false},
       {"/a=99", false, 0, tess_http::Fault::kNone, 0, 0, 0, false},
       {"/a=600", false, 0, tess_http::Fault::kNone, 0, 0, 0, false},
       {"/a=slow:0:10", false, 0, tess_http::Fault::kNone, 0, 0, 0, false},
@@ -85,6 +95,12 @@ TEST(FolderResponder, ParseFaultRuleCases) {
     EXPECT_EQ(c.want_delay, rule.fault.delay_ms) << c.text;
     EXPECT_EQ(c.want_half, rule.truncate_half) << c.text;
   }
+  FaultRule rule;
+  std::string error;
+  ASSERT_TRUE(tess_httpserver::ParseFaultRule("/a=redirect:http://127.0.0.1:9/b?x=1", &rule, &error));
+  EXPECT_EQ("http://127.0.0.1:9/b?x=1", rule.location);
+  ASSERT_TRUE(tess_httpserver::ParseFaultRule("/a=429:retry-after:3", &rule, &error));
+  EXPECT_EQ(3, rule.retry_after);
 }
 
 TEST(FolderResponder, RespondServesFilesWithFaultsByPath) {
@@ -96,10 +112,12 @@ TEST(FolderResponder, RespondServesFilesWithFaultsByPath) {
   std::ofstream(root / "engine.ui", std::ios::binary) << "engine";
   fs::create_directories(root / "folder");
 
-  std::vector<FaultRule> rules(2);
+  std::vector<FaultRule> rules(4);
   std::string error;
   ASSERT_TRUE(tess_httpserver::ParseFaultRule("/PACK/tsman.ui=truncate", &rules[0], &error));
   ASSERT_TRUE(tess_httpserver::ParseFaultRule("/gone=500", &rules[1], &error));
+  ASSERT_TRUE(tess_httpserver::ParseFaultRule("/moved=redirect:http://127.0.0.1:9/x", &rules[2], &error));
+  ASSERT_TRUE(tess_httpserver::ParseFaultRule("/busy=503:retry-after:2", &rules[3], &error));
 
   const struct {
     const char* method;
@@ -108,15 +126,18 @@ TEST(FolderResponder, RespondServesFilesWithFaultsByPath) {
     const char* want_body;
     tess_http::Fault::Kind want_fault;
     size_t want_fault_bytes;
+    const char* want_header;  // "Name: value" among the headers; null: none checked
   } cases[] = {
-      {"GET", "/engine.ui", 200, "engine", tess_http::Fault::kNone, 0},
-      {"HEAD", "/engine.ui", 200, "engine", tess_http::Fault::kNone, 0},
-      {"GET", "/PACK/tsman.ui", 200, "0123456789", tess_http::Fault::kTruncatedBody, 5},
-      {"GET", "/gone", 500, nullptr, tess_http::Fault::kNone, 0},
-      {"GET", "/missing", 404, nullptr, tess_http::Fault::kNone, 0},
-      {"GET", "/folder", 404, nullptr, tess_http::Fault::kNone, 0},
-      {"GET", "/../engine.ui", 404, nullptr, tess_http::Fault::kNone, 0},
-      {"POST", "/engine.ui", 405, nullptr, tess_http::Fault::kNone, 0},
+      {"GET", "/engine.ui", 200, "engine", tess_http::Fault::kNone, 0, nullptr},
+      {"GET", "/moved", 302, nullptr, tess_http::Fault::kNone, 0, "Location: http://127.0.0.1:9/x"},
+      {"GET", "/busy", 503, nullptr, tess_http::Fault::kNone, 0, "Retry-After: 2"},
+      {"HEAD", "/engine.ui", 200, "engine", tess_http::Fault::kNone, 0, nullptr},
+      {"GET", "/PACK/tsman.ui", 200, "0123456789", tess_http::Fault::kTruncatedBody, 5, nullptr},
+      {"GET", "/gone", 500, nullptr, tess_http::Fault::kNone, 0, nullptr},
+      {"GET", "/missing", 404, nullptr, tess_http::Fault::kNone, 0, nullptr},
+      {"GET", "/folder", 404, nullptr, tess_http::Fault::kNone, 0, nullptr},
+      {"GET", "/../engine.ui", 404, nullptr, tess_http::Fault::kNone, 0, nullptr},
+      {"POST", "/engine.ui", 405, nullptr, tess_http::Fault::kNone, 0, nullptr},
   };
   for (const auto& c : cases) {
     tess_http::Request request;
@@ -129,6 +150,12 @@ TEST(FolderResponder, RespondServesFilesWithFaultsByPath) {
     }
     EXPECT_EQ(c.want_fault, r.fault.kind) << c.path;
     EXPECT_EQ(c.want_fault_bytes, r.fault.bytes) << c.path;
+    EXPECT_EQ(c.want_status == 200, r.ranges) << c.path << ": files are served in ranges too";
+    if (c.want_header) {
+      std::string headers;
+      for (const tess_http::Header& h : r.headers) headers += h.name + ": " + h.value + "\n";
+      EXPECT_NE(std::string::npos, headers.find(c.want_header)) << c.path << "\n" << headers;
+    }
   }
   fs::remove_all(root);
 }

@@ -238,6 +238,151 @@ TEST_F(RawServerTest, StatusesAndFaultsReachTheClientAsDescribed) {
   }
 }
 
+TEST_F(RawServerTest, RedirectsAndRetryAfterCarryTheirHeaders) {
+  const struct {
+    const char* name;
+    Response response;
+    int want_status;
+    const char* want_header;
+  } cases[] = {
+      {"302", Response::Redirect(302, "http://127.0.0.1:9/elsewhere"), 302,
+       "Location: http://127.0.0.1:9/elsewhere\r\n"},
+      {"301", Response::Redirect(301, "/here"), 301, "Location: /here\r\n"},
+      {"503 with Retry-After", Response::Status(503).RetryAfter(2), 503, "Retry-After: 2\r\n"},
+      {"429 with Retry-After", Response::Status(429).RetryAfter(0), 429, "Retry-After: 0\r\n"},
+  };
+  for (const auto& c : cases) {
+    server_.Clear();
+    server_.Expect("/f", c.response);
+    tess_net::Socket s = Connect();
+    std::string pending;
+    ASSERT_TRUE(tess_net::SendAll(s, Get("/f"))) << c.name;
+    Reply r = ReadReply(s, &pending);
+    EXPECT_EQ(c.want_status, r.status) << c.name << "\n" << r.head;
+    EXPECT_NE(std::string::npos, r.head.find(c.want_header)) << c.name << "\n" << r.head;
+    server_.VerifyRequests();
+  }
+}
+
+TEST_F(RawServerTest, RangesAreAnsweredWithPartialContent) {
+  const std::string body = "0123456789";
+  const struct {
+    const char* name;
+    const char* range;  // the Range header's value; "" none
+    int want_status;
+    const char* want_body;
+    const char* want_content_range;  // "" none
+  } cases[] = {
+      {"no range", "", 200, "0123456789", ""},
+      {"from 4 to the end", "bytes=4-", 206, "456789", "bytes 4-9/10"},
+      {"from 0", "bytes=0-", 206, "0123456789", "bytes 0-9/10"},
+      {"2 to 4", "bytes=2-4", 206, "234", "bytes 2-4/10"},
+      {"last byte past the end", "bytes=8-20", 206, "89", "bytes 8-9/10"},
+      {"starts past the end", "bytes=10-", 416, nullptr, "bytes */10"},
+      {"suffix range: ignored", "bytes=-3", 200, "0123456789", ""},
+      {"two ranges: ignored", "bytes=0-1,4-5", 200, "0123456789", ""},
+      {"other unit: ignored", "items=1-", 200, "0123456789", ""},
+  };
+  for (const auto& c : cases) {
+    server_.Clear();
+    server_.Expect("/f", Response::Ok(body).AcceptRanges());
+    tess_net::Socket s = Connect();
+    std::string pending;
+    const std::string extra = *c.range ? std::string("Range: ") + c.range + "\r\n" : std::string();
+    ASSERT_TRUE(tess_net::SendAll(s, Get("/f", extra))) << c.name;
+    Reply r = ReadReply(s, &pending);
+    EXPECT_EQ(c.want_status, r.status) << c.name << "\n" << r.head;
+    if (c.want_body) {
+      EXPECT_EQ(c.want_body, r.body) << c.name;
+    }
+    const std::string want_range =
+        *c.want_content_range ? std::string("Content-Range: ") + c.want_content_range + "\r\n" : "Content-Range:";
+    EXPECT_EQ(*c.want_content_range != 0, r.head.find(want_range) != std::string::npos) << c.name << "\n" << r.head;
+    if (c.want_status != 416) {
+      EXPECT_NE(std::string::npos, r.head.find("Accept-Ranges: bytes\r\n")) << c.name;
+    }
+    server_.VerifyRequests();
+  }
+  // Without AcceptRanges a Range header changes nothing.
+  server_.Clear();
+  server_.Expect("/plain", Response::Ok(body));
+  tess_net::Socket s = Connect();
+  std::string pending;
+  ASSERT_TRUE(tess_net::SendAll(s, Get("/plain", "Range: bytes=4-\r\n")));
+  Reply r = ReadReply(s, &pending);
+  EXPECT_EQ(200, r.status);
+  EXPECT_EQ(body, r.body);
+}
+
+TEST_F(RawServerTest, AResetBodyCanBeFetchedAgainFromWhereItBroke) {
+  const std::string body(5000, 'r');
+  server_.Expect("/big", Response::Ok(body).AcceptRanges().ResetAfter(3000));
+  server_.Expect("/big", Response::Ok(body).AcceptRanges());
+  {
+    tess_net::Socket s = Connect();
+    std::string pending;
+    ASSERT_TRUE(tess_net::SendAll(s, Get("/big")));
+    Reply r = ReadReply(s, &pending);
+    EXPECT_EQ(200, r.status);
+    EXPECT_GE(3000u, r.body.size());
+  }
+  tess_net::Socket s = Connect();
+  std::string pending;
+  ASSERT_TRUE(tess_net::SendAll(s, Get("/big", "Range: bytes=3000-\r\n")));
+  Reply r = ReadReply(s, &pending);
+  EXPECT_EQ(206, r.status) << r.head;
+  EXPECT_EQ(2000u, r.body.size());
+  EXPECT_NE(std::string::npos, r.head.find("Content-Range: bytes 3000-4999/5000\r\n")) << r.head;
+  const std::vector<tess_http::Request> requests = server_.Requests();
+  ASSERT_EQ(2u, requests.size());
+  EXPECT_FALSE(requests[0].HasHeader("Range"));
+  EXPECT_EQ("bytes=3000-", requests[1].HeaderValue("Range"));
+  server_.VerifyRequests();
+}
+
+TEST_F(RawServerTest, NeverAnswerHoldsTheConnectionSilent) {
+  server_.Expect("/silent", Response::Ok("never sent").NeverAnswer());
+  tess_net::Socket s = Connect();
+  ASSERT_TRUE(tess_net::SendAll(s, Get("/silent")));
+  ASSERT_TRUE(server_.WaitForRequests(1, 5000));
+  EXPECT_EQ(tess_net::Wait::kTimeout, tess_net::WaitReadable(s, 500)) << "no byte, and the connection stays open";
+  server_.VerifyRequests();
+}
+
+TEST_F(RawServerTest, TrickleSendsOneByteAtATime) {
+  server_.Expect("/t", Response::Ok("abcdef").Trickle(20));
+  tess_net::Socket s = Connect();
+  std::string pending;
+  ASSERT_TRUE(tess_net::SendAll(s, Get("/t")));
+  // The head comes first; each later read sees at most one new byte.
+  Reply r = ReadReply(s, &pending);
+  EXPECT_EQ(200, r.status);
+  EXPECT_EQ("abcdef", r.body);
+  EXPECT_EQ(6, r.content_length);
+}
+
+TEST_F(RawServerTest, EndlessBodyNeverEnds) {
+  server_.Expect("/e", Response::Ok("endless ").Endless(1000));
+  tess_net::Socket s = Connect();
+  ASSERT_TRUE(tess_net::SendAll(s, Get("/e")));
+  std::string received;
+  char buf[8192];
+  while (received.size() < 200000) {
+    ASSERT_EQ(tess_net::Wait::kReady, tess_net::WaitReadable(s, 10000));
+    const long n = tess_net::Receive(s, buf, sizeof buf);
+    ASSERT_GT(n, 0) << "the body goes on";
+    received.append(buf, static_cast<size_t>(n));
+  }
+  const size_t head_end = received.find("\r\n\r\n");
+  ASSERT_NE(std::string::npos, head_end);
+  const std::string head = received.substr(0, head_end);
+  EXPECT_EQ(std::string::npos, head.find("Content-Length")) << head;
+  EXPECT_NE(std::string::npos, head.find("Connection: close")) << head;
+  EXPECT_EQ("endless endless ", received.substr(head_end + 4, 16));
+  s.Close();  // the client gives up; the server's thread ends
+  server_.VerifyRequests();
+}
+
 TEST_F(RawServerTest, ResetAfterPartOfTheBodyNeverDeliversTheWholeBody) {
   server_.Expect("/r", Response::Ok(std::string(5000, 'y')).ResetAfter(100));
   tess_net::Socket s = Connect();
