@@ -92,6 +92,7 @@ TEST(AvailabilityCheckTest, AnswersWhetherASelectedFileDiffers) {
 TEST(AvailabilityCheckTest, AnOutOfDateEngineFileAnswersOneWithoutTheManifest) {
   engine_test::UninstallEntryCleanup uninstall;
   InfoRecord info;
+  engine_test::FaultTransferPolicies transfers(2);
   update_test::ScopedEngineVersion version("before");
   enum class Faulty { kNothing, kDescriptor, kProduct };
   const char kHostileLine[] = "x.ui=..\\..\\evil.dll,00000000,0,ENGINE,0,1";

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
+#include "launch_key.h"
+#include "scoped_handle.h"
 #include "registry_text.h"
 #include "suite_registry.h"
 #include "trusted_servers.h"
@@ -152,6 +154,21 @@ tess_test::DialogQuery OwnBoxes() {
   tess_test::DialogQuery query;
   query.process_id = GetCurrentProcessId();
   return query;
+}
+
+PolicyDword::PolicyDword(const char* name, DWORD value) : name_(name) {
+  tess::ScopedRegKey key;
+  EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, tess::kLaunchKeyPolicyKey, 0, nullptr,
+                                           REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, key.receive(), nullptr));
+  RegDeleteValueA(key.get(), name_.c_str());
+  EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(key.get(), name_.c_str(), 0, REG_DWORD,
+                                          reinterpret_cast<const BYTE*>(&value), sizeof(value)));
+}
+
+PolicyDword::~PolicyDword() {
+  tess::ScopedRegKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, tess::kLaunchKeyPolicyKey, 0, KEY_SET_VALUE, key.receive()) == ERROR_SUCCESS)
+    RegDeleteValueA(key.get(), name_.c_str());
 }
 
 }  // namespace engine_test

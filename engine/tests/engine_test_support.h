@@ -118,4 +118,29 @@ class SeamEngine : public EngineLibrary {
 // The message boxes and dialogs of this process (the engine runs in it).
 tess_test::DialogQuery OwnBoxes();
 
+// An administrator policy REG_DWORD under the policy key (`name`:
+// "TransferStallSeconds", "TransferDeadlineSeconds", "TransferRetries", ...)
+// set to `value` for the lifetime of the object; removed before and
+// afterwards.
+class PolicyDword {
+ public:
+  PolicyDword(const char* name, DWORD value);
+  ~PolicyDword();
+  PolicyDword(const PolicyDword&) = delete;
+  PolicyDword& operator=(const PolicyDword&) = delete;
+
+ private:
+  std::string name_;
+};
+
+// The transfer policies of the fault tables: a stall limit of `stallSeconds`
+// and no retries, so that each fault fails its transfer at once (the
+// transfer tests try the retries themselves).
+struct FaultTransferPolicies {
+  explicit FaultTransferPolicies(DWORD stallSeconds)
+      : stall("TransferStallSeconds", stallSeconds), retries("TransferRetries", 0) {}
+  PolicyDword stall;
+  PolicyDword retries;
+};
+
 }  // namespace engine_test

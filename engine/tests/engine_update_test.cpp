@@ -61,7 +61,7 @@ class EngineUpdateTest : public ::testing::Test {
     ASSERT_TRUE(tess_test::WriteFileBytes(installed, "alpha"));
   }
 
-  update_test::StallLimit stall_{2};
+  engine_test::FaultTransferPolicies transfers_{2};
   update_test::UpdateServer server_;
   engine_test::UninstallEntryCleanup uninstall_;
   update_test::ScopedEngineVersion version_{nullptr};

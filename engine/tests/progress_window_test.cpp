@@ -98,7 +98,7 @@ class ProgressWindowTest : public ::testing::Test {
   SeamEngine& engine() { return *engine_; }
   void TearDown() override { engine_.reset(); }
 
-  engine_test::StallLimitPolicy stall_{5};
+  engine_test::PolicyDword stall_{"TransferStallSeconds", 5};
   InfoRecord info_;
   std::unique_ptr<SeamEngine> engine_;
   tess_test::TempDir dir_{"progress"};

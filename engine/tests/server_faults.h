@@ -22,7 +22,7 @@ struct ServerFault {
 };
 
 // Every fault, in a fixed order. Stalls are cut short by a stall limit of two
-// seconds (StallLimit) in the tests that use them.
+// seconds (engine_test::FaultTransferPolicies) in the tests that use them.
 const std::vector<ServerFault>& ServerFaults();
 
 }  // namespace update_test

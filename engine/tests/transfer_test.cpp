@@ -60,7 +60,8 @@ class TransferTest : public ::testing::Test {
     return fn ? fn(url.c_str(), path.c_str(), showWindow) : -1;
   }
 
-  engine_test::StallLimitPolicy stall_{2};
+  // One attempt per transfer here: the retries have tests of their own.
+  engine_test::FaultTransferPolicies transfers_{2};
   engine_test::InfoRecord info_;
   SeamEngine engine_;
   tess_test::TempDir dir_{"transfer"};
@@ -184,7 +185,7 @@ TEST(TransferStallLimit, ReadFromTheAdministratorPolicy) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row);
     {
-      engine_test::StallLimitPolicy remove(1);  // made and removed again: no value left
+      engine_test::PolicyDword remove("TransferStallSeconds", 1);  // made and removed again: no value left
     }
     tess::ScopedRegKey key;
     if (c.type != REG_NONE) {
@@ -237,7 +238,7 @@ class TransferFaultTest : public ::testing::Test {
     return run;
   }
 
-  engine_test::StallLimitPolicy stall_{2};
+  engine_test::PolicyDword stall_{"TransferStallSeconds", 2};
   engine_test::PolicyDword deadline_{"TransferDeadlineSeconds", 3};
   engine_test::InfoRecord info_;
   SeamEngine engine_;

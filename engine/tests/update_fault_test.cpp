@@ -21,7 +21,7 @@ enum class Target { kManifest, kPackage };
 
 class UpdateFaultTest : public ::testing::Test {
  protected:
-  update_test::StallLimit stall_{2};
+  engine_test::FaultTransferPolicies transfers_{2};
   engine_test::UninstallEntryCleanup uninstall_;
   InfoRecord info_;
 };

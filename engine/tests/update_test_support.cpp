@@ -14,7 +14,6 @@
 namespace update_test {
 
 namespace {
-constexpr char kPolicyKey[] = "SOFTWARE\\Policies\\ZOKRA\\Tessarin Suite VT";
 }
 
 std::string WindowsDir() {
@@ -164,12 +163,5 @@ UnzipProbe::UnzipProbe(const std::string& path) : ScopedFile(path, nullptr) {
   probe = probe.substr(0, probe.find_last_of('\\')) + "\\unzip_probe\\unzip_probe.dll";
   EXPECT_TRUE(CopyFileA(probe.c_str(), path.c_str(), FALSE)) << probe << " -> " << path;
 }
-
-StallLimit::StallLimit(DWORD seconds) {
-  EXPECT_EQ(ERROR_SUCCESS, RegSetKeyValueA(HKEY_LOCAL_MACHINE, kPolicyKey, "TransferStallSeconds", REG_DWORD,
-                                           &seconds, sizeof(seconds)));
-}
-
-StallLimit::~StallLimit() { RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kPolicyKey, "TransferStallSeconds"); }
 
 }  // namespace update_test

@@ -138,13 +138,4 @@ class UnzipProbe : public ScopedFile {
   explicit UnzipProbe(const std::string& path);
 };
 
-// The administrator's stall limit (seconds) for the lifetime of the object.
-class StallLimit {
- public:
-  explicit StallLimit(DWORD seconds);
-  ~StallLimit();
-  StallLimit(const StallLimit&) = delete;
-  StallLimit& operator=(const StallLimit&) = delete;
-};
-
 }  // namespace update_test
