@@ -8,6 +8,7 @@
 #include "registry_text.h"
 #include "suite_registry.h"
 #include "trusted_servers.h"
+#include "url_transfer.h"
 #include "uninstall_entry.h"
 
 using namespace tess::engine;
@@ -43,14 +44,17 @@ void WriteServers(const char* key, const std::vector<std::string>& servers) {
 void RemovePolicy() {
   tess_test::DeleteKeyTree(HKEY_LOCAL_MACHINE, kTrustedServersPolicyKey);
   tess_test::DeleteKeyTree(HKEY_LOCAL_MACHINE, kTrustedEngineServersPolicyKey);
+  tess_test::DeleteKeyTree(HKEY_LOCAL_MACHINE, kUpdateMirrorsPolicyKey);
 }
 }  // namespace
 
 TrustedServerPolicy::TrustedServerPolicy(const std::vector<std::string>& servers,
-                                         const std::vector<std::string>& engineServers) {
+                                         const std::vector<std::string>& engineServers,
+                                         const std::vector<std::string>& mirrors) {
   RemovePolicy();
   WriteServers(kTrustedServersPolicyKey, servers);
   WriteServers(kTrustedEngineServersPolicyKey, engineServers);
+  WriteServers(kUpdateMirrorsPolicyKey, mirrors);
 }
 
 TrustedServerPolicy::~TrustedServerPolicy() { RemovePolicy(); }

@@ -51,7 +51,9 @@ class UninstallEntryCleanup {
 // it afterwards. An empty object removes any policy left behind.
 class TrustedServerPolicy {
  public:
-  TrustedServerPolicy(const std::vector<std::string>& servers, const std::vector<std::string>& engineServers);
+  // `mirrors`: the update server's mirrors (UpdateMirrors), none when empty.
+  TrustedServerPolicy(const std::vector<std::string>& servers, const std::vector<std::string>& engineServers,
+                      const std::vector<std::string>& mirrors = {});
   TrustedServerPolicy() : TrustedServerPolicy({}, {}) {}
   ~TrustedServerPolicy();
   TrustedServerPolicy(const TrustedServerPolicy&) = delete;
