@@ -19,11 +19,11 @@ build/CTestTestfile.cmake:
 	@mkdir -p build
 	@printf 'subdirs("native" "windows")\n' > $@
 
-# A test that fails is run once more (--repeat until-pass:2): under load Wine
-# has hung an engine-update test about once in ten runs, in no step of ours
-# that could be found yet; a test that fails twice fails the run.
+# Every test runs once: a test that fails or hangs is a fault to find, never
+# retried away (a transfer that could wait for ever now ends within its
+# limits, so none hangs).
 test: build build/CTestTestfile.cmake
-	@status=0; ctest --test-dir build -j $(JOBS) --output-on-failure --timeout 900 --repeat until-pass:2 || status=$$?; \
+	@status=0; ctest --test-dir build -j $(JOBS) --output-on-failure --timeout 900 || status=$$?; \
 	  scripts/wine-stop build/windows; exit $$status
 
 # The main job end to end (scripts/demo); scripts/demo-chain shows one page
