@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "line_fields.h"
+
 TransferError JudgeTransfer(const TransferObservation& seen) {
   // A cancel or a stall ends the call with a failure code too; say why.
   if (seen.cancelled) return TransferError::kCancelled;
@@ -34,16 +36,6 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// A plain decimal number of at most 18 digits (no sign, no spaces); -1 otherwise.
-long long Decimal(const std::string& text) {
-  if (text.empty() || text.size() > 18) return -1;
-  long long value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return -1;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
 
 }  // namespace
 
@@ -63,7 +55,7 @@ long long AnnouncedLength(const std::string& headers) {
     const std::string value = Trim(line.substr(colon + 1));
     if (name == "content-encoding" && Lower(value) != "identity") return -1;
     if (name != "content-length") continue;
-    const long long parsed = Decimal(value);
+    const long long parsed = PlainDecimal(value);
     if (parsed < 0 || (sawLength && parsed != length)) return -1;
     length = parsed;
     sawLength = true;
@@ -110,12 +102,12 @@ long long ContentRangeStart(const std::string& headers) {
   const size_t dash = range.find('-');
   const size_t slash = range.find('/');
   if (dash == std::string::npos || slash == std::string::npos || slash < dash) return -1;
-  const long long first = Decimal(range.substr(0, dash));
-  const long long last = Decimal(range.substr(dash + 1, slash - dash - 1));
+  const long long first = PlainDecimal(range.substr(0, dash));
+  const long long last = PlainDecimal(range.substr(dash + 1, slash - dash - 1));
   const std::string total = range.substr(slash + 1);
   if (first < 0 || last < first) return -1;
   if (total != "*") {
-    const long long length = Decimal(total);
+    const long long length = PlainDecimal(total);
     if (length < 0 || last >= length) return -1;
   }
   return first;

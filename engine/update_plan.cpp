@@ -1,31 +1,16 @@
 #include "update_plan.h"
 
-#include <cctype>
 #include <climits>
 #include <cstdint>
 
+#include "launch_rules.h"
 #include "line_fields.h"
 
 namespace tess::engine {
 
 namespace {
 
-std::string UpperAscii(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// The size field as a byte count when it is a plain decimal number that a
-// 64-bit count holds, else -1.
-long long ExactSize(const std::string& text) {
-  if (text.empty() || text.size() > 18) return -1;
-  long long value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return -1;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
+using tess::UpperAscii;
 
 std::string SkinFolderOf(const std::string& targetName) {
   const std::string upper = UpperAscii(targetName);
@@ -47,7 +32,7 @@ PlannedFile PlanManifestFile(const ManifestLine& line, const InstallLocation& lo
   file.destType = line.destType;
   file.urlPath = "/PACK/" + line.packageName;
   file.expectedCrc = line.expectedCrc;
-  file.expectedSize = ExactSize(line.size);
+  file.expectedSize = PlainDecimal(line.size);
   file.plannedSize = SizeFieldBytes(line.size);
   file.installedPath = location.finalPath;
   file.targetPath = location.placedPath;
@@ -68,7 +53,7 @@ PlannedFile PlanEngineFile(const EngineLine& line, const std::string& installDir
   file.targetName = line.targetName;
   file.urlPath = "/" + line.serverFolder + "/" + line.packageName;
   file.expectedCrc = line.expectedCrc;
-  file.expectedSize = ExactSize(line.size);
+  file.expectedSize = PlainDecimal(line.size);
   file.plannedSize = SizeFieldBytes(line.size);
   file.installedPath = installDir + "\\" + line.targetName;
   file.targetPath = file.installedPath;

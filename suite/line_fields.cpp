@@ -29,3 +29,13 @@ int SizeFieldBytes(const std::string& text) {
   if (end == text.c_str() || size < 0) return 0;
   return size > INT_MAX || errno == ERANGE ? INT_MAX : static_cast<int>(size);
 }
+
+long long PlainDecimal(const std::string& text) {
+  if (text.empty() || text.size() > 18) return -1;
+  long long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}

@@ -17,3 +17,7 @@ bool SplitKeyedLine(const std::string& text, size_t maxFields, std::string* key,
 // digits as atoi reads them, anything unreadable or negative 0, anything past
 // the 32-bit range INT_MAX.
 int SizeFieldBytes(const std::string& text);
+
+// `text` as a plain decimal number (digits only, at most 18 of them, so that
+// it fits a 64-bit count), or -1 when it is anything else.
+long long PlainDecimal(const std::string& text);
