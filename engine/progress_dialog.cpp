@@ -9,6 +9,7 @@
 #include "down_engine_app.h"
 #include "engine_resources.h"
 #include "language.h"
+#include "trusted_servers.h"
 #include "url_transfer.h"
 
 volatile LONG g_downloadCancelled = 0;
@@ -126,16 +127,22 @@ void SetOverallProgress(CDownEngineApp& app, int percent) {
 }
 
 int FetchUrl(CDownEngineApp& app, const std::string& url, const std::string& localPath, int showWindow) {
+  // One attempt, as ever; a redirect must stay among the trusted servers.
+  TransferRequest request;
+  request.urls.push_back(url);
+  request.path = localPath;
+  request.retries = 0;
+  request.urlAllowed = [](const std::string& target) { return IsTrustedEngineUrl(target); };
   TransferResult result;
   if (!showWindow) {
-    result = DownloadToFile(url, localPath, true, nullptr);
+    result = Transfer(request, nullptr);
   } else {
     CBindStatus status(app);
     if (!app.progressDialog()) {
       app.EnableShowPercent();
       app.ProgressDialog(showWindow);
     }
-    result = DownloadToFile(url, localPath, true, &status);
+    result = Transfer(request, &status);
   }
   if (result.ok()) return 1;
   tess::DebugLine("[QTESS] FetchUrl failed: " + url + " (" + result.Describe() + ")");

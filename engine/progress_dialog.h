@@ -54,10 +54,12 @@ class CDownloadDlg : public tess::TemplateDialog {
   bool cancelling_ = false;  // a cancel box is open
 };
 
-// Downloads `url` into `localPath` (DownloadToFile: 2xx, announced length,
-// stall limit). With showWindow 0 no window, no percentage and no cancel.
-// Otherwise the progress window (created when the session has none, and the
-// percentage display switched on then) is pumped at every progress notice,
+// Downloads `url` into `localPath` (one attempt of Transfer: 2xx, announced
+// length, stall limit and deadline; a redirect must lead to a trusted server,
+// else the reason is "redirect to an untrusted address"). With showWindow 0
+// no window, no percentage and no cancel. Otherwise the progress window
+// (created when the session has none, and the percentage display switched on
+// then) is pumped at every progress relay,
 // the cancel flag aborts the transfer, and a completed transfer adds its size
 // once to the session's done size and moves the percentage. 1 on success,
 // else 0 with the debug line "[QTESS] FetchUrl failed: <url> (<why>)"; the

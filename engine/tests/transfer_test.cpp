@@ -137,6 +137,11 @@ TEST_F(TransferTest, FetchUrlWithoutWindowSaysWhichUrlFailedAndWhy) {
   server.Expect("/PACK/good.bin", Response::Ok(body));
   server.Expect("/PACK/gone.bin", Response::Status(404));
   server.Expect("/PACK/short.bin", Response::Ok(body).Truncated(100));
+  // Another server that no policy trusts.
+  HttpServer elsewhere;
+  ASSERT_TRUE(elsewhere.ok()) << elsewhere.error();
+  server.Expect("/PACK/moved.bin", Response::Redirect(302, elsewhere.base_url() + "/PACK/moved.bin"));
+  elsewhere.Allow("/PACK/moved.bin", Response::Ok(body));
   const struct {
     const char* row;
     const char* path;
@@ -146,6 +151,7 @@ TEST_F(TransferTest, FetchUrlWithoutWindowSaysWhichUrlFailedAndWhy) {
       {"200", "/PACK/good.bin", 1, nullptr},
       {"404", "/PACK/gone.bin", 0, "(HTTP 404)"},
       {"truncated", "/PACK/short.bin", 0, "(100 of 500 bytes)"},
+      {"redirect to an untrusted server", "/PACK/moved.bin", 0, "(redirect to an untrusted address)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row);
@@ -155,6 +161,8 @@ TEST_F(TransferTest, FetchUrlWithoutWindowSaysWhichUrlFailedAndWhy) {
     EXPECT_EQ(c.want, FetchUrl(url, local, 0));
     if (c.want == 1) {
       EXPECT_TRUE(body == tess_test::ReadFileBytes(local)) << "the file holds the body";
+    } else {
+      EXPECT_FALSE(tess_test::FileExists(local)) << "no file after a failure";
     }
     const std::vector<std::string> want =
         c.wantLine ? std::vector<std::string>{"[QTESS] FetchUrl failed: " + url + " " + c.wantLine}
