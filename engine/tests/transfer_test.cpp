@@ -518,6 +518,31 @@ TEST_F(TransferFaultTest, AResumeAnsweredOtherwiseStartsOverOrFails) {
   }
 }
 
+// Wine's download service reads a body without a length that arrives as
+// fast as it can in one loop that no abort reaches: the call is left behind,
+// the transfer fails at its bound, and the next transfer gets a new worker.
+TEST_F(TransferFaultTest, ACallThatCannotBeAbortedIsLeftBehind) {
+  HttpServer flood;
+  ASSERT_TRUE(flood.ok());
+  flood.Allow("/PACK/flood.bin", Response::Ok(std::string(65536, 'f')).Endless(200000));
+  const TransferRun left = Run({flood.base_url() + "/PACK/flood.bin"}, 150000, 2, nullptr);
+  EXPECT_STREQ("kTooLarge", ErrorName(left.outcome.error)) << left.outcome.why;
+  EXPECT_EQ(1, left.outcome.abandoned) << "Wine's read loop does not see the abort";
+  EXPECT_EQ(1, left.outcome.attempts) << "a body over its bound is not fetched again";
+  EXPECT_FALSE(tess_test::FileExists(path_));
+  EXPECT_GE(10.0, left.seconds);
+
+  HttpServer good;
+  ASSERT_TRUE(good.ok());
+  const std::string body = engine_test::Body(5000);
+  good.Expect("/PACK/next.bin", Response::Ok(body));
+  const TransferRun next = Run({good.base_url() + "/PACK/next.bin"}, -1, 0, nullptr);
+  EXPECT_STREQ("kNone", ErrorName(next.outcome.error)) << next.outcome.why;
+  EXPECT_EQ(0, next.outcome.abandoned);
+  EXPECT_TRUE(body == tess_test::ReadFileBytes(path_)) << "the file holds the body";
+  good.VerifyRequests();
+}
+
 TEST_F(TransferFaultTest, ACancelEndsTheTransferWithoutRetries) {
   HttpServer server;
   ASSERT_TRUE(server.ok());
