@@ -838,7 +838,6 @@ TransferResult Transfer(const TransferRequest& request, TransferObserver* observ
   MessagePump pump;
   ObserverRelay relay(observer);
   bool cancelled = false;
-  DeleteFileA(request.path.c_str());
 
   for (size_t u = 0; u < request.urls.size() && !cancelled; ++u) {
     const std::string& url = request.urls[u];
@@ -900,7 +899,6 @@ TransferResult Transfer(const TransferRequest& request, TransferObserver* observ
           result.hr = HRESULT_FROM_WIN32(GetLastError());
           break;
         }
-        result.fileBytes = FileSize(request.path);
         if (request.urls.size() > 1) {
           std::string base, path;
           SplitServer(url, request.urls, &base, &path);

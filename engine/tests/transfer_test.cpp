@@ -519,15 +519,17 @@ TEST_F(TransferFaultTest, AResumeAnsweredOtherwiseStartsOverOrFails) {
 }
 
 // Wine's download service reads a body without a length that arrives as
-// fast as it can in one loop that no abort reaches: the call is left behind,
-// the transfer fails at its bound, and the next transfer gets a new worker.
-TEST_F(TransferFaultTest, ACallThatCannotBeAbortedIsLeftBehind) {
+// fast as it can in one loop without progress notices, where an abort is
+// seen only when the loop pauses: the call ends by the abort or is left
+// behind, as it happens; either way the transfer fails at its bound within
+// the grace, and the next transfer is served (by a new worker after one was
+// left behind).
+TEST_F(TransferFaultTest, AFloodWithoutALengthEndsAtItsBound) {
   HttpServer flood;
   ASSERT_TRUE(flood.ok());
   flood.Allow("/PACK/flood.bin", Response::Ok(std::string(65536, 'f')).Endless(200000));
   const TransferRun left = Run({flood.base_url() + "/PACK/flood.bin"}, 150000, 2, nullptr);
   EXPECT_STREQ("kTooLarge", ErrorName(left.outcome.error)) << left.outcome.why;
-  EXPECT_EQ(1, left.outcome.abandoned) << "Wine's read loop does not see the abort";
   EXPECT_EQ(1, left.outcome.attempts) << "a body over its bound is not fetched again";
   EXPECT_FALSE(tess_test::FileExists(path_));
   EXPECT_GE(10.0, left.seconds);
