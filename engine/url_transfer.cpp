@@ -31,6 +31,8 @@ constexpr DWORD kPollMs = 50;
 constexpr ULONGLONG kObserverEveryMs = 250;
 // After an abort, the download call has this long to end before it is left behind.
 constexpr ULONGLONG kAbortGraceMs = 2000;
+// The service's cache file is looked at when no notice came for this long.
+constexpr ULONGLONG kQuietProbeMs = 500;
 // An idle worker ends after this long, should no scope end it first.
 constexpr DWORD kWorkerIdleMs = 60000;
 // How long stopping a worker waits for its thread.
@@ -645,7 +647,8 @@ AttemptOutcome RunAttempt(const std::shared_ptr<Attempt>& attempt, const Limits&
       cacheSeen = cached;
       if (attempt->maxBytes >= 0 && cached > attempt->maxBytes) attempt->tooLarge = true;
     }
-    cacheProbe.Start(attempt);
+    // Only while the notices are quiet: the service is busy enough otherwise.
+    if (now - std::min(attempt->lastActivity.load(), now) >= kQuietProbeMs) cacheProbe.Start(attempt);
     if (!abortedAt) {
       const char* why = nullptr;
       if (!goOn) {
@@ -844,7 +847,6 @@ TransferResult Transfer(const TransferRequest& request, TransferObserver* observ
   MessagePump pump;
   ObserverRelay relay(observer);
   bool cancelled = false;
-  DeleteFileA(request.path.c_str());
 
   for (size_t u = 0; u < request.urls.size() && !cancelled; ++u) {
     const std::string& url = request.urls[u];
@@ -906,7 +908,6 @@ TransferResult Transfer(const TransferRequest& request, TransferObserver* observ
           result.hr = HRESULT_FROM_WIN32(GetLastError());
           break;
         }
-        result.fileBytes = FileSize(request.path);
         if (request.urls.size() > 1) {
           std::string base, path;
           SplitServer(url, request.urls, &base, &path);

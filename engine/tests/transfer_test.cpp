@@ -138,6 +138,11 @@ TEST_F(TransferTest, FetchUrlWithoutWindowSaysWhichUrlFailedAndWhy) {
   server.Expect("/PACK/good.bin", Response::Ok(body));
   server.Expect("/PACK/gone.bin", Response::Status(404));
   server.Expect("/PACK/short.bin", Response::Ok(body).Truncated(100));
+  // Another server that no policy trusts.
+  HttpServer elsewhere;
+  ASSERT_TRUE(elsewhere.ok()) << elsewhere.error();
+  server.Expect("/PACK/moved.bin", Response::Redirect(302, elsewhere.base_url() + "/PACK/moved.bin"));
+  elsewhere.Allow("/PACK/moved.bin", Response::Ok(body));
   const struct {
     const char* row;
     const char* path;
@@ -147,6 +152,7 @@ TEST_F(TransferTest, FetchUrlWithoutWindowSaysWhichUrlFailedAndWhy) {
       {"200", "/PACK/good.bin", 1, nullptr},
       {"404", "/PACK/gone.bin", 0, "(HTTP 404)"},
       {"truncated", "/PACK/short.bin", 0, "(100 of 500 bytes)"},
+      {"redirect to an untrusted server", "/PACK/moved.bin", 0, "(redirect to an untrusted address)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row);
@@ -156,6 +162,8 @@ TEST_F(TransferTest, FetchUrlWithoutWindowSaysWhichUrlFailedAndWhy) {
     EXPECT_EQ(c.want, FetchUrl(url, local, 0));
     if (c.want == 1) {
       EXPECT_TRUE(body == tess_test::ReadFileBytes(local)) << "the file holds the body";
+    } else {
+      EXPECT_FALSE(tess_test::FileExists(local)) << "no file after a failure";
     }
     const std::vector<std::string> want =
         c.wantLine ? std::vector<std::string>{"[QTESS] FetchUrl failed: " + url + " " + c.wantLine}
@@ -509,6 +517,33 @@ TEST_F(TransferFaultTest, AResumeAnsweredOtherwiseStartsOverOrFails) {
     EXPECT_TRUE(requests[1].HasHeader("Range"));
     server.VerifyRequests();
   }
+}
+
+// Wine's download service reads a body without a length that arrives as
+// fast as it can in one loop without progress notices, where an abort is
+// seen only when the loop pauses: the call ends by the abort or is left
+// behind, as it happens; either way the transfer fails at its bound within
+// the grace, and the next transfer is served (by a new worker after one was
+// left behind).
+TEST_F(TransferFaultTest, AFloodWithoutALengthEndsAtItsBound) {
+  HttpServer flood;
+  ASSERT_TRUE(flood.ok());
+  flood.Allow("/PACK/flood.bin", Response::Ok(std::string(65536, 'f')).Endless(200000));
+  const TransferRun left = Run({flood.base_url() + "/PACK/flood.bin"}, 150000, 2, nullptr);
+  EXPECT_STREQ("kTooLarge", ErrorName(left.outcome.error)) << left.outcome.why;
+  EXPECT_EQ(1, left.outcome.attempts) << "a body over its bound is not fetched again";
+  EXPECT_FALSE(tess_test::FileExists(path_));
+  EXPECT_GE(10.0, left.seconds);
+
+  HttpServer good;
+  ASSERT_TRUE(good.ok());
+  const std::string body = engine_test::Body(5000);
+  good.Expect("/PACK/next.bin", Response::Ok(body));
+  const TransferRun next = Run({good.base_url() + "/PACK/next.bin"}, -1, 0, nullptr);
+  EXPECT_STREQ("kNone", ErrorName(next.outcome.error)) << next.outcome.why;
+  EXPECT_EQ(0, next.outcome.abandoned);
+  EXPECT_TRUE(body == tess_test::ReadFileBytes(path_)) << "the file holds the body";
+  good.VerifyRequests();
 }
 
 TEST_F(TransferFaultTest, ACancelEndsTheTransferWithoutRetries) {

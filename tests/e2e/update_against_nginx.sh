@@ -15,6 +15,10 @@
 #                   completes
 #   copy-down       a copy-down update leaves "$" files and tspend.cfg, and
 #                   Tspend.exe puts them in place
+#   resume          nginx stopped in the middle of a resumable 4 MiB transfer
+#                   (transfer_driver.exe) and started again: the transfer asks
+#                   for the rest, nginx answers 206 from the right byte, and
+#                   the file is whole
 #   cleanup         stops every server of WORK_DIR and removes the policy this
 #                   script writes (the ctest cleanup fixture runs it, so a
 #                   killed test leaves nothing behind)
@@ -62,7 +66,7 @@ if [ "$scenario" = cleanup ]; then
 fi
 
 case $scenario in
-  updates | server-stopped | copy-down) ;;
+  updates | server-stopped | copy-down | resume) ;;
   *) fail "unknown scenario" ;;
 esac
 
@@ -350,9 +354,53 @@ $moved"
   [ ! -e "$install_dir/\$last.ini" ] || fail "copy-down: \$last.ini is still there"
 }
 
+scenario_resume() {
+  local served=$dir/served size port i partial start sent
+  mkdir -p "$served"
+  random_file "$served/big.bin" 4 7
+  size=$(stat -c %s "$served/big.bin")
+  # A megabyte a second: the transfer lasts four seconds unless broken.
+  url=$(TESS_NGINX_LIMIT_RATE=1m "$scripts/update-server" start "$state" "$served")
+  port=${url##*:}
+  # Wine's download service never returns when a connection is reset in the
+  # middle of a body: the stall limit ends that call.
+  wine reg add "$policy" /v TransferStallSeconds /t REG_DWORD /d 2 /f >/dev/null
+  rm -rf "$WINEPREFIX"/drive_c/users/*/AppData/Local/Microsoft/Windows/INetCache/* 2>/dev/null || true
+  (cd "$bin" && wine "$bin/transfer_driver.exe" "$url/big.bin" "$install_win\\big.bin" >"$dir/driver.out" 2>&1
+   echo $? >"$dir/driver.rc") &
+  local driver=$!
+  # Once the body flows, let about a megabyte arrive, then stop nginx and
+  # start it again on the same port, now without a limit.
+  for i in $(seq 1 400); do
+    ss -Htn state established "( sport = :$port )" | grep -q . && break
+    sleep 0.05
+  done
+  ss -Htn state established "( sport = :$port )" | grep -q . || fail "resume: the transfer never started"
+  sleep 1
+  "$scripts/update-server" stop "$state" >/dev/null
+  "$scripts/update-server" start "$state" "$served" "$port" >/dev/null
+  wait "$driver" || true
+  [ "$(cat "$dir/driver.rc")" = 0 ] || fail "resume: the transfer failed: $(tr -d '\r' <"$dir/driver.out")"
+  cmp -s "$served/big.bin" "$install_dir/big.bin" || fail "resume: the file is not whole"
+  sleep 0.2  # nginx logs a request once its response is complete
+  partial=$(awk '$1 == "GET" && $2 == "/big.bin" && $3 == 206 { print $4 }' "$state/logs/access.log" | tail -n 1)
+  [ -n "$partial" ] || fail "resume: no 206 answer in the access log:
+$(cat "$state/logs/access.log")"
+  start=$((size - partial))
+  [ "$start" -gt 0 ] && [ "$start" -lt "$size" ] || fail "resume: the 206 answer started at byte $start of $size"
+  # The range starts where the bytes the client kept end: no later than what
+  # the broken response had sent, when nginx logged it.
+  sent=$(awk '$1 == "GET" && $2 == "/big.bin" && $3 == 200 { print $4 }' "$state/logs/access.log" | head -n 1)
+  if [ -n "$sent" ]; then
+    [ "$start" -le "$sent" ] || fail "resume: the range starts at $start, past the $sent bytes first sent"
+  fi
+  note "resumed at byte $start of $size: $(tr -d '\r' <"$dir/driver.out")"
+}
+
 case $scenario in
   updates) scenario_updates ;;
   server-stopped) scenario_server_stopped ;;
   copy-down) scenario_copy_down ;;
+  resume) scenario_resume ;;
 esac
 echo "PASS ($scenario)"
