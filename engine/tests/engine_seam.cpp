@@ -179,8 +179,9 @@ int WINAPI TessSeamDownloadToFile(const char* url, const char* path, unsigned* h
 DWORD WINAPI TessSeamTransferStallSeconds() { return TransferStallSeconds(); }
 
 int WINAPI TessSeamFetchUrl(const char* url, const char* path, int showWindow) {
-  return FetchUrl(SessionInspector::Progress(), FetchSource{{url ? url : ""}, nullptr}, "", path ? path : "",
-                  showWindow, FetchLimits());
+  // As the update server's files are fetched: redirects only to trusted servers.
+  const FetchSource source{{url ? url : ""}, [](const std::string& target) { return IsTrustedSourceUrl(target); }};
+  return FetchUrl(SessionInspector::Progress(), source, "", path ? path : "", showWindow, FetchLimits());
 }
 
 void WINAPI TessSeamPlanFile(const char* packageName, const char* targetName, int size) {
