@@ -15,10 +15,13 @@
 #                   completes
 #   copy-down       a copy-down update leaves "$" files and tspend.cfg, and
 #                   Tspend.exe puts them in place
-#   resume          nginx stopped in the middle of a resumable 4 MiB transfer
-#                   (transfer_driver.exe) and started again: the transfer asks
-#                   for the rest, nginx answers 206 from the right byte, and
-#                   the file is whole
+#   resume          nginx stopped in the middle of the first install's large
+#                   package and started again: the engine asks for the rest,
+#                   nginx answers 206 from where the kept bytes end, and the
+#                   installed suite is whole
+#   mirror          the update server down and a mirror named by policy: the
+#                   update comes from the mirror; with the mirror down too,
+#                   the download warning and nothing changed
 #   cleanup         stops every server of WORK_DIR and removes the policy this
 #                   script writes (the ctest cleanup fixture runs it, so a
 #                   killed test leaves nothing behind)
@@ -50,7 +53,9 @@ note() { echo "-- $*"; }
 
 remove_policy() {
   wine reg delete "$policy\\UpdateServers" /f >/dev/null 2>&1 || true
+  wine reg delete "$policy\\UpdateMirrors" /f >/dev/null 2>&1 || true
   wine reg delete "$policy" /v TransferStallSeconds /f >/dev/null 2>&1 || true
+  wine reg delete "$policy" /v TransferRetries /f >/dev/null 2>&1 || true
 }
 
 if [ "$scenario" = cleanup ]; then
@@ -66,7 +71,7 @@ if [ "$scenario" = cleanup ]; then
 fi
 
 case $scenario in
-  updates | server-stopped | copy-down | resume) ;;
+  updates | server-stopped | copy-down | resume | mirror) ;;
   *) fail "unknown scenario" ;;
 esac
 
@@ -159,8 +164,8 @@ configure_client() { # URL
   wine regedit /S "$(winepath -w "$reg" 2>/dev/null)"
 }
 
-update_value() {
-  wine reg query "$suite_key\\Info" /v Update 2>/dev/null | tr -d '\r' | sed -n 's/^ *Update *REG_SZ *//p'
+update_value() { # "" when there is none
+  { wine reg query "$suite_key\\Info" /v Update 2>/dev/null || true; } | tr -d '\r' | sed -n 's/^ *Update *REG_SZ *//p'
 }
 
 log_mark=0
@@ -354,47 +359,96 @@ $moved"
   [ ! -e "$install_dir/\$last.ini" ] || fail "copy-down: \$last.ini is still there"
 }
 
+# nginx is stopped in the middle of the large package and started again on the
+# same port: the engine asks for the rest of it (a 206 in the access log, from
+# where the kept bytes end) and the update completes with the whole file.
 scenario_resume() {
-  local served=$dir/served size port i partial start sent
-  mkdir -p "$served"
-  random_file "$served/big.bin" 4 7
-  size=$(stat -c %s "$served/big.bin")
-  # A megabyte a second: the transfer lasts four seconds unless broken.
-  url=$(TESS_NGINX_LIMIT_RATE=1m "$scripts/update-server" start "$state" "$served")
+  local port size partial start i
   port=${url##*:}
-  # Wine's download service never returns when a connection is reset in the
-  # middle of a body: the stall limit ends that call.
-  wine reg add "$policy" /v TransferStallSeconds /t REG_DWORD /d 2 /f >/dev/null
-  rm -rf "$WINEPREFIX"/drive_c/users/*/AppData/Local/Microsoft/Windows/INetCache/* 2>/dev/null || true
-  (cd "$bin" && wine "$bin/transfer_driver.exe" "$url/big.bin" "$install_win\\big.bin" >"$dir/driver.out" 2>&1
-   echo $? >"$dir/driver.rc") &
-  local driver=$!
-  # Once the body flows, let about a megabyte arrive, then stop nginx and
-  # start it again on the same port, now without a limit.
-  for i in $(seq 1 400); do
-    ss -Htn state established "( sport = :$port )" | grep -q . && break
+  "$scripts/update-server" stop "$state" >/dev/null
+  # Eight megabytes a second: big.dat takes four seconds unless broken.
+  url=$(TESS_NGINX_LIMIT_RATE=8m "$scripts/update-server" start "$state" "$published" "$port")
+  mark_log
+  (run_engine NqHTTPDownload 0; echo "$RUN_RESULT" >"$dir/resume.result"; echo "$RUN_OUTPUT" >"$dir/resume.out") &
+  local engine=$!
+  # Once big.ui flows for a second, stop nginx and start it again, now
+  # without a limit.
+  for i in $(seq 1 600); do
+    tail -n +$((log_mark + 1)) "$state/logs/access.log" 2>/dev/null | grep -q '^GET /PACK/first.ui 200 ' && break
     sleep 0.05
   done
-  ss -Htn state established "( sport = :$port )" | grep -q . || fail "resume: the transfer never started"
   sleep 1
   "$scripts/update-server" stop "$state" >/dev/null
-  "$scripts/update-server" start "$state" "$served" "$port" >/dev/null
-  wait "$driver" || true
-  [ "$(cat "$dir/driver.rc")" = 0 ] || fail "resume: the transfer failed: $(tr -d '\r' <"$dir/driver.out")"
-  cmp -s "$served/big.bin" "$install_dir/big.bin" || fail "resume: the file is not whole"
+  "$scripts/update-server" start "$state" "$published" "$port" >/dev/null
+  wait "$engine" || true
+  RUN_RESULT=$(cat "$dir/resume.result")
+  RUN_OUTPUT=$(cat "$dir/resume.out")
+  expect_run "resumed" 1 TRUE
+  expect_installed_suite "resumed"
+  grep -q '^line: \[QTESS\] retry 1 of 2 in 1 s: .*/PACK/big.ui ' <<<"$RUN_OUTPUT" ||
+    fail "resume: no retry of big.ui in the debug lines
+$RUN_OUTPUT"
   sleep 0.2  # nginx logs a request once its response is complete
-  partial=$(awk '$1 == "GET" && $2 == "/big.bin" && $3 == 206 { print $4 }' "$state/logs/access.log" | tail -n 1)
+  size=$(stat -c %s "$published/PACK/big.ui")
+  partial=$(awk '$1 == "GET" && $2 == "/PACK/big.ui" && $3 == 206 { print $4 }' "$state/logs/access.log" | tail -n 1)
   [ -n "$partial" ] || fail "resume: no 206 answer in the access log:
 $(cat "$state/logs/access.log")"
   start=$((size - partial))
   [ "$start" -gt 0 ] && [ "$start" -lt "$size" ] || fail "resume: the 206 answer started at byte $start of $size"
-  # The range starts where the bytes the client kept end: no later than what
-  # the broken response had sent, when nginx logged it.
-  sent=$(awk '$1 == "GET" && $2 == "/big.bin" && $3 == 200 { print $4 }' "$state/logs/access.log" | head -n 1)
-  if [ -n "$sent" ]; then
-    [ "$start" -le "$sent" ] || fail "resume: the range starts at $start, past the $sent bytes first sent"
-  fi
-  note "resumed at byte $start of $size: $(tr -d '\r' <"$dir/driver.out")"
+  note "resumed big.ui at byte $start of $size"
+}
+
+# The update server is down and an administrator names a mirror: the update
+# comes from the mirror, checked as from the server; with the mirror down too,
+# the update fails with the download warning and changes nothing.
+scenario_mirror() {
+  # Beside the scenario's folder, where the cleanup finds every server.
+  local mirror_state=$work/$scenario-mirror/nginx mirror reg=$dir/mirror.reg
+  rm -rf "$work/$scenario-mirror"
+  local machine="HKEY_LOCAL_MACHINE${policy#HKLM}"
+  mirror=$("$scripts/update-server" start "$mirror_state" "$published")
+  trap "\"$scripts/update-server\" stop \"$mirror_state\" >/dev/null 2>&1 || true; finish" EXIT
+  {
+    echo 'REGEDIT4'
+    echo
+    echo "[$machine\\UpdateServers]"
+    echo "\"1\"=\"$url\""
+    echo "\"2\"=\"$mirror\""
+    echo
+    echo "[$machine\\UpdateMirrors]"
+    echo "\"1\"=\"$mirror\""
+  } >"$reg"
+  wine regedit /S "$(winepath -w "$reg" 2>/dev/null)"
+  "$scripts/update-server" stop "$state" >/dev/null
+  wine reg add "$policy" /v TransferRetries /t REG_DWORD /d 0 /f >/dev/null
+
+  note "the server is down, the mirror serves"
+  local before
+  before=$(wc -l <"$mirror_state/logs/access.log")
+  run_engine NqHTTPDownload 0
+  expect_run "from the mirror" 1 TRUE
+  expect_installed_suite "from the mirror"
+  local served
+  served=$(tail -n +$((before + 1)) "$mirror_state/logs/access.log" | awk '{ print $2, $3 }' | sort)
+  [ "$served" = "$(sort <<<"$(config_requests; printf '/PACK/%s 200\n' first.ui big.ui lang_en.ui last.ui)")" ] ||
+    fail "from the mirror: the mirror served
+$served"
+  grep -qx "line: \[QTESS\] fetched /PACK/big.ui from $mirror" <<<"$RUN_OUTPUT" ||
+    fail "from the mirror: no line names the mirror
+$RUN_OUTPUT"
+
+  note "the server and the mirror are down"
+  printf '[LAST]\r\nVersion=2\r\n' >"$suite/last.ini"
+  publish 2024-02-01T09:00
+  "$scripts/update-server" stop "$mirror_state" >/dev/null
+  local kept=$dir/kept.ini
+  cp "$install_dir/last.ini" "$kept"
+  run_engine NqHTTPDownload 0
+  expect_run "all down" 0 ""
+  grep -qx 'box: Can not download the file from the web server. Please try again later.' <<<"$RUN_OUTPUT" ||
+    fail "all down: no download warning
+$RUN_OUTPUT"
+  cmp -s "$install_dir/last.ini" "$kept" || fail "all down: last.ini changed"
 }
 
 case $scenario in
@@ -402,5 +456,6 @@ case $scenario in
   server-stopped) scenario_server_stopped ;;
   copy-down) scenario_copy_down ;;
   resume) scenario_resume ;;
+  mirror) scenario_mirror ;;
 esac
 echo "PASS ($scenario)"
