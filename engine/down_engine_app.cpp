@@ -41,6 +41,8 @@ bool CDownEngineApp::InitInstance() {
   m_bContinue = 1;
   m_bCopyDown = 0;
   m_plan = UpdatePlan();
+  m_pendingMoves = PendingMoveList();
+  m_lastFailure = nullptr;
   m_packer.Forget();  // none is loaded at this point
 
   tess::ScopedRegKey info;
@@ -88,7 +90,15 @@ StepContext CDownEngineApp::Context(int showProgress, const std::string& sourceU
                      std::move(source), std::move(engine), places, m_packer, m_plan, *m_progress, m_pendingMoves};
 }
 
+void CDownEngineApp::StartCall() {
+  if (m_nCalls++ > 0 && EngineKeptLoaded()) {
+    m_progress.reset();
+    InitInstance();
+  }
+}
+
 int CDownEngineApp::HttpDownload(const std::string& url, const std::string& installDir, int showProgress) {
+  StartCall();
   m_steps.WriteUninstallEntry(m_settings, m_szSystemDir);
 
   m_sLocalDir = installDir;
@@ -129,6 +139,7 @@ int CDownEngineApp::HttpDownload(const std::string& url, const std::string& inst
 }
 
 int CDownEngineApp::HttpCopyDown(const std::string& url, const std::string& installDir, int showProgress) {
+  StartCall();
   m_pendingMoves.StartRun();
   m_bCopyDown = 1;
   m_sLocalDir = installDir;
@@ -156,6 +167,7 @@ int CDownEngineApp::HttpCopyDown(const std::string& url, const std::string& inst
 }
 
 int CDownEngineApp::IsExistUpdate(const std::string& installDir) {
+  StartCall();
   m_sLocalDir = installDir;
   StepContext ctx = Context(0, m_settings.m_sURL, m_settings.m_sUrlEngine);
   // The recorded server URLs come from the page that embeds the control: only

@@ -73,6 +73,12 @@ class CDownEngineApp : public tess::DllApplication {
   // Tests' build only (engine/tests/engine_seam.cpp): reads the state.
   friend struct SessionInspector;
 
+  // The start of every entry point's call. Callers load the library, call it
+  // and free it; but once a download call was left behind the library stays
+  // loaded for the rest of the process (url_transfer.h), and a caller's next
+  // load finds it as the last call left it. Such a call starts as after a new
+  // load: run state cleared and the settings read again.
+  void StartCall();
   // The context the steps of this call get: files come from `sourceUrl` (and
   // the mirrors an administrator names for it) and `engineUrl`.
   StepContext Context(int showProgress, const std::string& sourceUrl, const std::string& engineUrl);
@@ -110,6 +116,7 @@ class CDownEngineApp : public tess::DllApplication {
   PendingMoveList m_pendingMoves; // copy-down's pending-move list
   int m_bCopyDown = 0;            // copy-down mode
   const char* m_lastFailure = nullptr;  // why the last failed step failed
+  int m_nCalls = 0;               // entry-point calls since the library was attached
 };
 
 }  // namespace tess::engine

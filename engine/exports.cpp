@@ -18,7 +18,7 @@ std::string Text(const char* text) { return text ? std::string(text) : std::stri
 
 extern "C" int WINAPI NqHTTPDownload(const char* url, const char* installDir, int showProgress) {
   try {
-    TransferWorkerScope transfers;  // one worker thread for the call's transfers
+    tess::engine::TransferWorkerScope transfers;  // one worker thread for the call's transfers
     return theApp.HttpDownload(Text(url), Text(installDir), showProgress);
   } catch (...) {
     return 0;
@@ -27,7 +27,7 @@ extern "C" int WINAPI NqHTTPDownload(const char* url, const char* installDir, in
 
 extern "C" int WINAPI NqHTTPCopyDown(const char* url, const char* installDir, int showProgress) {
   try {
-    TransferWorkerScope transfers;  // one worker thread for the call's transfers
+    tess::engine::TransferWorkerScope transfers;  // one worker thread for the call's transfers
     return theApp.HttpCopyDown(Text(url), Text(installDir), showProgress);
   } catch (...) {
     return 0;
@@ -36,7 +36,7 @@ extern "C" int WINAPI NqHTTPCopyDown(const char* url, const char* installDir, in
 
 extern "C" int WINAPI NqIsExistUpdate(const char*, const char* installDir) {
   try {
-    TransferWorkerScope transfers;  // one worker thread for the call's transfers
+    tess::engine::TransferWorkerScope transfers;  // one worker thread for the call's transfers
     return theApp.IsExistUpdate(Text(installDir));
   } catch (...) {
     return 0;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <utility>
 
+namespace tess::engine {
+
 namespace {
 
 using ReadFn = std::function<bool(unsigned long long, size_t, std::string*)>;
@@ -221,3 +223,5 @@ SkinArchiveCheck CheckSkinArchive(unsigned long long archiveBytes, const std::st
   if (beyondBound) return Verdict(V::kTooLarge, expanded, firstBeyondBound);
   return Verdict(V::kAccepted, expanded);
 }
+
+}  // namespace tess::engine

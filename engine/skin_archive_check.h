@@ -19,6 +19,8 @@
 #include <functional>
 #include <string>
 
+namespace tess::engine {
+
 enum class SkinArchiveVerdict {
   kAccepted,
   // Too short, no end record ending the file (or two, one in the other's
@@ -59,3 +61,5 @@ const char* SkinArchiveVerdictText(SkinArchiveVerdict verdict);
 // The most that an archive of `archiveBytes` bytes may expand to: 64 times its
 // size, and never more than 1 GiB.
 unsigned long long SkinArchiveExpansionBound(unsigned long long archiveBytes);
+
+}  // namespace tess::engine

@@ -1,5 +1,7 @@
 #include "transfer_retry.h"
 
+namespace tess::engine {
+
 namespace {
 
 constexpr int kDefaultDelaySeconds[kMaxRetries] = {1, 4};
@@ -63,3 +65,5 @@ bool TryAlternative(TransferError error) { return error != TransferError::kCance
 bool ResumeFrom(bool resumable, long long keptBytes, long long bodyBytes) {
   return resumable && keptBytes > 0 && bodyBytes > kResumeAboveBytes && keptBytes < bodyBytes;
 }
+
+}  // namespace tess::engine

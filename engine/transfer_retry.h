@@ -13,6 +13,8 @@
 
 #include "transfer_verdict.h"
 
+namespace tess::engine {
+
 constexpr int kMaxRetries = 2;
 // The longest Retry-After the engine waits for; a server asking for more is
 // not tried again (its alternatives are).
@@ -61,3 +63,5 @@ constexpr long long kResumeAboveBytes = 1024 * 1024;
 // body's length) and the body (`bodyBytes`, as announced or expected) is
 // larger than kResumeAboveBytes.
 bool ResumeFrom(bool resumable, long long keptBytes, long long bodyBytes);
+
+}  // namespace tess::engine

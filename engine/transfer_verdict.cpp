@@ -4,6 +4,8 @@
 
 #include "line_fields.h"
 
+namespace tess::engine {
+
 TransferError JudgeTransfer(const TransferObservation& seen) {
   // A cancel or a stall ends the call with a failure code too; say why.
   if (seen.cancelled) return TransferError::kCancelled;
@@ -117,3 +119,5 @@ bool RedirectKeepsHttps(const std::string& from, const std::string& to) {
   const auto isHttps = [](const std::string& url) { return Lower(url.substr(0, 6)) == "https:"; };
   return !isHttps(from) || isHttps(to);
 }
+
+}  // namespace tess::engine

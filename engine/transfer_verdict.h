@@ -4,6 +4,8 @@
 #pragma once
 #include <string>
 
+namespace tess::engine {
+
 enum class TransferError {
   kNone,
   kFailed,      // the service reported a failure (unreachable, refused, write error)
@@ -54,3 +56,5 @@ long long ContentRangeStart(const std::string& headers);
 // False when a redirect from `from` to `to` leaves https: an https transfer
 // never goes on over plain http (or anything else). Schemes in any case.
 bool RedirectKeepsHttps(const std::string& from, const std::string& to);
+
+}  // namespace tess::engine

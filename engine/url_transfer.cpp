@@ -17,6 +17,8 @@
 #include "scoped_handle.h"
 #include "transfer_retry.h"
 
+namespace tess::engine {
+
 namespace {
 
 constexpr char kStallSecondsValue[] = "TransferStallSeconds";
@@ -86,7 +88,10 @@ void PinDownloadService() {
   for (const char* name : {"urlmon.dll", "wininet.dll"}) GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN, name, &module);
 }
 
+std::atomic<bool> g_engineKeptLoaded{false};
+
 void PinModules() {
+  g_engineKeptLoaded = true;
   HMODULE module = nullptr;
   GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                      reinterpret_cast<LPCSTR>(&PinModules), &module);
@@ -985,6 +990,8 @@ TransferResult DownloadToFile(const std::string& url, const std::string& path, b
   return Transfer(request, observer);
 }
 
+bool EngineKeptLoaded() { return g_engineKeptLoaded.load(); }
+
 DWORD TransferStallSeconds() { return PolicySeconds(kStallSecondsValue, kDefaultStallSeconds); }
 
 DWORD TransferDeadlineSeconds() { return PolicySeconds(kDeadlineSecondsValue, kDefaultDeadlineSeconds); }
@@ -1007,3 +1014,5 @@ std::vector<std::string> UpdateMirrors(const std::function<bool(const std::strin
   }
   return mirrors;
 }
+
+}  // namespace tess::engine

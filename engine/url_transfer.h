@@ -28,6 +28,8 @@
 
 #include "transfer_verdict.h"  // TransferError
 
+namespace tess::engine {
+
 struct TransferRequest {
   // The file's URL under the primary server first, then under each mirror.
   std::vector<std::string> urls;
@@ -108,6 +110,11 @@ class TransferWorkerScope {
   TransferWorkerScope& operator=(const TransferWorkerScope&) = delete;
 };
 
+// True once a download call was left behind in this process: the engine's
+// module then stays loaded for the rest of the process, whatever its callers
+// free, so a caller's next load finds it as it was (no new start-up).
+bool EngineKeptLoaded();
+
 // The stall limit in seconds: the REG_DWORD "TransferStallSeconds" under the
 // administrator policy key (HKLM\SOFTWARE\Policies\ZOKRA\Tessarin Suite VT)
 // when it is 1 or more, else 60.
@@ -131,3 +138,5 @@ constexpr const char kUpdateMirrorsPolicyKey[] =
 // when the policy is absent); each one that does not is skipped with the
 // debug line "[QTESS] mirror not trusted, skipped: <url>".
 std::vector<std::string> UpdateMirrors(const std::function<bool(const std::string&)>& trusted);
+
+}  // namespace tess::engine

@@ -12,6 +12,8 @@
 #include "skin_archive_check.h"
 #include "zip_reader.h"
 
+using namespace tess::engine;
+
 namespace {
 
 void Require(bool condition) {

@@ -12,6 +12,8 @@
 #include "skin_archive_check.h"
 #include "zip_writer.h"
 
+using namespace tess::engine;
+
 namespace {
 
 using engine_test::SparseBytes;

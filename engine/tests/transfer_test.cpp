@@ -18,6 +18,8 @@
 #include "transfer_test_support.h"
 #include "transfer_verdict.h"
 
+using namespace tess::engine;
+
 namespace {
 
 using engine_test::SeamEngine;

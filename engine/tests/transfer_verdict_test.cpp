@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tess::engine;
+
 namespace {
 
 TEST(TransferVerdictTest, JudgesWhatTheTransferLeftBehind) {
