@@ -38,35 +38,6 @@ std::string Lower(std::string text) {
   return text;
 }
 
-
-}  // namespace
-
-long long AnnouncedLength(const std::string& headers) {
-  long long length = -1;
-  bool sawLength = false;
-  size_t at = 0;
-  while (at < headers.size()) {
-    size_t end = headers.find('\n', at);
-    if (end == std::string::npos) end = headers.size();
-    std::string line = headers.substr(at, end - at);
-    at = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;  // the status line, or an empty one
-    const std::string name = Lower(Trim(line.substr(0, colon)));
-    const std::string value = Trim(line.substr(colon + 1));
-    if (name == "content-encoding" && Lower(value) != "identity") return -1;
-    if (name != "content-length") continue;
-    const long long parsed = PlainDecimal(value);
-    if (parsed < 0 || (sawLength && parsed != length)) return -1;
-    length = parsed;
-    sawLength = true;
-  }
-  return length;
-}
-
-namespace {
-
 // Splits a block of header lines into (lower-case name, trimmed value) and
 // hands each to `take`, which returns false to stop.
 template <typename Take>
@@ -85,6 +56,22 @@ void ForEachHeader(const std::string& headers, Take take) {
 }
 
 }  // namespace
+
+long long AnnouncedLength(const std::string& headers) {
+  long long length = -1;
+  bool sawLength = false;
+  bool usable = true;
+  ForEachHeader(headers, [&](const std::string& name, const std::string& value) {
+    if (name == "content-encoding" && Lower(value) != "identity") return usable = false;
+    if (name != "content-length") return true;
+    const long long parsed = PlainDecimal(value);
+    if (parsed < 0 || (sawLength && parsed != length)) return usable = false;
+    length = parsed;
+    sawLength = true;
+    return true;
+  });
+  return usable ? length : -1;
+}
 
 std::string ResponseHeaderValue(const std::string& headers, const std::string& name) {
   const std::string wanted = Lower(name);
