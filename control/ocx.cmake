@@ -35,6 +35,7 @@ add_custom_target(sarvikvt_resources DEPENDS ${_ocx_gen}/SarvikVT.tlb ${_ocx_gen
 add_library(control_ocx STATIC
   ${CMAKE_CURRENT_LIST_DIR}/cathelp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/control_origins.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/idn_host.cpp
   ${CMAKE_CURRENT_LIST_DIR}/launch_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/prop_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/registration.cpp

@@ -17,7 +17,9 @@ class PageTracking {
   // or it is closing (the panel then stops its timer). Otherwise: a tracking
   // state of exactly "TRUE" becomes "FALSE" and so does "IniLocalURL"; then the
   // address of the page that the current control's browser shows is written to
-  // "LocalURL" (Info key created when missing). Without a browser, or when the
+  // "LocalURL" (Info key created when missing): in the ANSI code page when
+  // the address has an exact form there, else percent-encoded as UTF-8 where
+  // it is not printable ASCII (never a "best fit" of it). Without a browser, or when the
   // browser cannot tell its address, "LocalURL" is left as it is: the page is
   // not known, and an empty value would claim that the control has closed.
   // Returns true.

@@ -1,5 +1,7 @@
 #include "property_bag_exchange.h"
 
+#include <utility>
+
 #include <oleauto.h>
 
 #include "wide_text.h"
@@ -57,7 +59,11 @@ bool PropertyBagExchange::ExchangeString(const char* name, std::string* value) {
   ScopedVariant v;
   if (IsLoading()) {
     if (!Read(name, VT_BSTR, v.get())) return false;
-    *value = AnsiFromBstr(v.get()->bstrVal);
+    // A value the code page cannot hold exactly is not read at all, as one
+    // the bag lacks: a "best fit" of it would be another setting.
+    std::string text;
+    if (!AnsiFromBstr(v.get()->bstrVal, &text)) return false;
+    *value = std::move(text);
     return true;
   }
   const std::wstring wide = WideFromAnsi(*value);

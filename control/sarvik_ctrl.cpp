@@ -95,10 +95,22 @@ IWebBrowser2* CSarvikVTCtrl::FindBrowser() {
   return browser;
 }
 
+IHTMLDocument2* CSarvikVTCtrl::FindDocument() {
+  IOleClientSite* site = client_site();  // borrowed
+  if (!site) return nullptr;
+  tess::ComPtr<IOleContainer> container;
+  if (FAILED(site->GetContainer(container.receive())) || !container) return nullptr;
+  IHTMLDocument2* document = nullptr;
+  if (FAILED(container->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&document)))) return nullptr;
+  return document;
+}
+
 bool CSarvikVTCtrl::OnCreate() {
   tess::ComPtr<IWebBrowser2> browser;
   *browser.receive() = FindBrowser();
-  const bool allowed = CheckHostPage(browser.get());
+  tess::ComPtr<IHTMLDocument2> document;
+  *document.receive() = FindDocument();
+  const bool allowed = CheckHostPage(browser.get(), document.get());
   if (allowed) state_.OnWindowCreated(browser.get());
   panel_.Create(tess::ModuleInstance(), window(), allowed);
   const std::string show = tess::UpperCase(Properties().Get(Prop::sShow));
@@ -153,7 +165,9 @@ HRESULT CSarvikVTCtrl::SaveToStream(IStream* stream) {
 bool CSarvikVTCtrl::MethodAllowed() {
   tess::ComPtr<IWebBrowser2> browser;
   *browser.receive() = FindBrowser();
-  return CheckHostPage(browser.get());
+  tess::ComPtr<IHTMLDocument2> document;
+  *document.receive() = FindDocument();
+  return CheckHostPage(browser.get(), document.get());
 }
 
 HRESULT CSarvikVTCtrl::InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) {

@@ -23,6 +23,7 @@
 #pragma once
 #include <windows.h>
 #include <exdisp.h>
+#include <mshtml.h>
 #include <objsafe.h>
 
 #include "control_state.h"
@@ -64,6 +65,9 @@ class CSarvikVTCtrl : public tess::OleControl, public IObjectSafety {
  private:
   // The hosting browser through the client site's container, or null.
   IWebBrowser2* FindBrowser();
+  // The document that holds the control (the client site's container as
+  // IHTMLDocument2), or null when the host offers none.
+  IHTMLDocument2* FindDocument();
   // The page check for a method call, done afresh at each call.
   bool MethodAllowed();
 

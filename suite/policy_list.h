@@ -14,4 +14,9 @@ namespace tess {
 // allows nothing). False when the key is missing or holds none.
 bool ReadPolicyList(const char* key_path, std::vector<std::string>* entries);
 
+// The same, with each entry as the registry holds it (wide text), for lists
+// whose entries may name hosts outside ASCII: reading them through the ANSI
+// code page would turn such a host into another one.
+bool ReadPolicyListWide(const char* key_path, std::vector<std::wstring>* entries);
+
 }  // namespace tess

@@ -1,11 +1,12 @@
 #include "host_site.h"
 
+#include <oleauto.h>
 #include <shlguid.h>
 
 namespace tess_pagehost {
 
-HostSite::HostSite(HWND window, const RECT& object_rect, IWebBrowser2* browser)
-    : window_(window), object_rect_(object_rect), browser_(browser) {
+HostSite::HostSite(HWND window, const RECT& object_rect, IWebBrowser2* browser, const std::wstring& document_address)
+    : window_(window), object_rect_(object_rect), browser_(browser), document_address_(document_address) {
   if (browser_) browser_->AddRef();
 }
 
@@ -25,6 +26,9 @@ HRESULT STDMETHODCALLTYPE HostSite::QueryInterface(REFIID riid, void** out) {
     *out = static_cast<IOleContainer*>(this);
   else if (IsEqualIID(riid, IID_IServiceProvider))
     *out = static_cast<IServiceProvider*>(this);
+  else if (IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, IID_IHTMLDocument) ||
+           IsEqualIID(riid, IID_IHTMLDocument2))
+    *out = static_cast<IHTMLDocument2*>(this);
   else {
     *out = nullptr;
     return E_NOINTERFACE;
@@ -84,6 +88,12 @@ HRESULT STDMETHODCALLTYPE HostSite::QueryService(REFGUID service, REFIID riid, v
   *out = nullptr;
   if (!browser_ || !IsEqualGUID(service, SID_SWebBrowserApp)) return E_NOINTERFACE;
   return browser_->QueryInterface(riid, out);
+}
+
+HRESULT STDMETHODCALLTYPE HostSite::get_URL(BSTR* address) {
+  if (!address) return E_POINTER;
+  *address = SysAllocStringLen(document_address_.data(), static_cast<UINT>(document_address_.size()));
+  return *address ? S_OK : E_OUTOFMEMORY;
 }
 
 }  // namespace tess_pagehost

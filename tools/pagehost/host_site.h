@@ -2,7 +2,10 @@
 // it: the client site (IOleClientSite), the in-place site and frame
 // (IOleInPlaceSite, IOleInPlaceFrame) in the host window at the object's
 // rectangle, the container (IOleContainer) and its services
-// (IServiceProvider: SID_SWebBrowserApp with the page's browser).
+// (IServiceProvider: SID_SWebBrowserApp with the page's browser). The
+// container is also the document that holds the control (IHTMLDocument2,
+// whose get_URL tells the document's address, as a browser's document does;
+// every other member answers E_NOTIMPL).
 // A reference-counted object; the last Release deletes it.
 #pragma once
 #include <windows.h>
@@ -10,16 +13,23 @@
 #include <ocidl.h>
 #include <servprov.h>
 
+#include <string>
+
+#include "address_only_document.h"
+
 namespace tess_pagehost {
 
 class HostSite : public IOleClientSite,
                  public IOleInPlaceSite,
                  public IOleInPlaceFrame,
                  public IOleContainer,
-                 public IServiceProvider {
+                 public IServiceProvider,
+                 public tess::AddressOnlyDocument {
  public:
-  // `browser` is kept with a reference of its own.
-  HostSite(HWND window, const RECT& object_rect, IWebBrowser2* browser);
+  // `browser` is kept with a reference of its own. `document_address` is the
+  // address of the document holding the control: the page's own for a
+  // control of the page, a frame's for a control inside a frame.
+  HostSite(HWND window, const RECT& object_rect, IWebBrowser2* browser, const std::wstring& document_address);
   virtual ~HostSite();
   HostSite(const HostSite&) = delete;
   HostSite& operator=(const HostSite&) = delete;
@@ -77,10 +87,14 @@ class HostSite : public IOleClientSite,
   // IServiceProvider
   HRESULT STDMETHODCALLTYPE QueryService(REFGUID service, REFIID riid, void** out) override;
 
+  // IHTMLDocument2: the one member a control uses.
+  HRESULT STDMETHODCALLTYPE get_URL(BSTR* address) override;
+
  private:
   HWND window_;
   RECT object_rect_;
   IWebBrowser2* browser_;
+  std::wstring document_address_;
   bool in_place_active_ = false;
   ULONG refs_ = 1;
 };

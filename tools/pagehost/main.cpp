@@ -2,6 +2,7 @@
 // browser does (page_host.h), then runs the message loop until the window is
 // closed or for a given time.
 #include <windows.h>
+#include <shellapi.h>
 #include <shlwapi.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "page_host.h"
 #include "page_object.h"
@@ -25,8 +27,8 @@ constexpr UINT_PTR kStopTimer = 1;
 constexpr DWORD kMaxAddressChars = 2084;
 
 const char kUsage[] =
-    "usage: pagehost [--url ADDRESS] [--seconds N] [--call NAME] [--hidden] [--snapshot FILE.bmp]\n"
-    "                [--properties-snapshot FILE.bmp] PAGE.html\n"
+    "usage: pagehost [--url ADDRESS] [--frame-url ADDRESS] [--seconds N] [--call NAME] [--hidden]\n"
+    "                [--snapshot FILE.bmp] [--properties-snapshot FILE.bmp] PAGE.html\n"
     "\n"
     "Opens PAGE.html as a browser would and hosts the control of its first\n"
     "<object classid=\"clsid:...\"> element: creates the registered class, refuses\n"
@@ -35,6 +37,10 @@ const char kUsage[] =
     "and activates it in a window of the object's size.\n"
     "\n"
     "  --url ADDRESS  the page's address (default: the file's file: address)\n"
+    "  --frame-url ADDRESS\n"
+    "                 play the control inside a frame of the page whose document\n"
+    "                 has this address (default: the control is the page's own,\n"
+    "                 its document's address is the page's)\n"
     "  --seconds N    close the page after N seconds (default: when the window is closed)\n"
     "  --call NAME    call the control's method NAME through IDispatch after start-up,\n"
     "                 as a page script does, and print its result\n"
@@ -74,8 +80,10 @@ std::wstring FileAddress(const std::string& path) {
 
 struct Options {
   std::string page;
-  std::string url;
+  // Addresses stay wide text, as a browser tells them.
+  std::wstring url;
   bool has_url = false;
+  std::wstring frame_url;
   int seconds = -1;
   std::string call;
   bool hidden = false;
@@ -114,8 +122,22 @@ void PumpFor(DWORD ms) {
   }
 }
 
-// 0 when parsed, else an exit code (help printed, or a usage error).
-int ParseOptions(int argc, char** argv, Options* o) {
+std::string Narrow(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  const int bytes =
+      WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
+  if (bytes > 0)
+    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &out[0], bytes, nullptr, nullptr);
+  return out;
+}
+
+// 0 when parsed, else an exit code (help printed, or a usage error). The
+// arguments are the wide ones, so that an address keeps every character.
+int ParseOptions(const std::vector<std::wstring>& wide_args, Options* o) {
+  const int argc = static_cast<int>(wide_args.size());
+  std::vector<std::string> argv;
+  for (const std::wstring& arg : wide_args) argv.push_back(Narrow(arg));
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -124,12 +146,16 @@ int ParseOptions(int argc, char** argv, Options* o) {
       return -1;
     } else if (arg == "--url") {
       if (!has_value) return Usage("--url needs an address");
-      o->url = argv[++i];
+      o->url = wide_args[++i];
       o->has_url = true;
+    } else if (arg == "--frame-url") {
+      if (!has_value) return Usage("--frame-url needs an address");
+      o->frame_url = wide_args[++i];
+      if (o->frame_url.empty()) return Usage("--frame-url needs an address");
     } else if (arg == "--seconds") {
       if (!has_value) return Usage("--seconds needs a number");
       char* end = nullptr;
-      const long value = std::strtol(argv[++i], &end, 10);
+      const long value = std::strtol(argv[++i].c_str(), &end, 10);
       if (!end || *end || value < 0 || value > 86400) return Usage("--seconds needs a number from 0 to 86400");
       o->seconds = static_cast<int>(value);
     } else if (arg == "--call") {
@@ -164,12 +190,12 @@ int Run(const Options& o) {
     std::fprintf(stderr, "pagehost: the page %s has no <object classid=\"clsid:...\"> element\n", o.page.c_str());
     return kExitUsage;
   }
-  const std::wstring address = o.has_url ? Wide(o.url) : FileAddress(o.page);
+  const std::wstring address = o.has_url ? o.url : FileAddress(o.page);
 
   tess_pagehost::PageHost host;
   std::string error;
   const std::string title = "Page host - " + o.page;
-  if (!host.Open(object, address, title, !o.hidden, &error)) {
+  if (!host.Open(object, address, title, !o.hidden, &error, o.frame_url)) {
     std::fprintf(stderr, "pagehost: %s\n", error.c_str());
     return kExitHostFailed;
   }
@@ -224,9 +250,20 @@ int Run(const Options& o) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
+  // Before anything is loaded: a library asked for by name comes from the
+  // system folder only, never from this program's folder, the current folder
+  // or PATH, where anyone may have put one. The control itself is loaded by
+  // the full path its registration names.
+  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  std::vector<std::wstring> args;
+  int argc = 0;
+  if (wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc)) {
+    for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
+    LocalFree(argv);
+  }
   Options options;
-  const int parsed = ParseOptions(argc, argv, &options);
+  const int parsed = ParseOptions(args, &options);
   if (parsed == -1) return kExitOk;
   if (parsed != 0) return parsed;
   if (FAILED(OleInitialize(nullptr))) {

@@ -9,7 +9,9 @@
 // none); give the site now if not given before; tell the object its extent;
 // activate it in place (OLEIVERB_INPLACEACTIVATE) in the window. The site's
 // container serves SID_SWebBrowserApp with a browser whose LocationURL is the
-// page's address.
+// page's address, and is the document holding the control (IHTMLDocument2),
+// whose URL is the page's address too, or a frame's when the control is
+// played inside a frame.
 //
 // Close: IOleObject::Close, SetClientSite(NULL), release; then the window
 // goes. The host runs on one apartment-threaded thread, whose message loop
@@ -36,11 +38,12 @@ class PageHost {
   PageHost& operator=(const PageHost&) = delete;
 
   // Hosts `object` of the page with the address `address`, in a top-level
-  // window titled `title` (shown when `show`). False with *error set (one
-  // line, saying what failed and the HRESULT) when any step fails; what was
-  // made is closed again.
+  // window titled `title` (shown when `show`). With a `frame_address`, the
+  // object is played inside a frame of the page whose document has that
+  // address. False with *error set (one line, saying what failed and the
+  // HRESULT) when any step fails; what was made is closed again.
   bool Open(const PageObject& object, const std::wstring& address, const std::string& title, bool show,
-            std::string* error);
+            std::string* error, const std::wstring& frame_address = std::wstring());
 
   // Calls the method `name` through IDispatch, as a page script does
   // (GetIDsOfNames, then Invoke as a method). False with *error when the name
