@@ -176,6 +176,9 @@ TEST_F(HostedControl, RefusedPageWritesAndStartsNothing) {
       {"another port of the allowed site", {"--url", "http://www.example.com:8080/"},
        "[SarvikWeb]Refused page: http://www.example.com:8080/"},
       {"the page's file address", {}, "[SarvikWeb]Refused page: " + file_address},
+      {"a third-party frame inside the allowed page",
+       {"--url", kAllowedPage, "--frame-url", "http://ads.example.net/banner.html"},
+       "[SarvikWeb]Refused page: http://ads.example.net/banner.html"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,6 +203,105 @@ TEST_F(HostedControl, RefusedPageWritesAndStartsNothing) {
     const auto lines = capture.LinesContaining("[SarvikWeb]");
     // Once when the window is made, once for the method call.
     EXPECT_EQ((std::vector<std::string>{c.line, c.line}), lines) << tess_test::JoinLines(lines);
+  }
+}
+
+// A frame of the allowed site inside the allowed page gets the control: its
+// start-up writes IniLocalURL, which closing empties.
+TEST_F(HostedControl, SameOriginFrameThroughThePageHost) {
+  const std::string page = WritePage("framed.html", 146, 100, {{"sURL", "http://update.example.com/tessarin"}});
+  tess_test::DebugCapture capture;
+  tess_test::ProcessOptions options;
+  options.capture_output = true;
+  const tess_test::RunResult run = tess_test::RunProcess(
+      tess_test::ExecutableDir() + "\\pagehost.exe",
+      {"--hidden", "--seconds", "1", "--url", kAllowedPage, "--frame-url", "http://www.example.com/tessarin/frame.html",
+       page},
+      options, 30000);
+  ASSERT_TRUE(run.started) << run.error;
+  EXPECT_EQ(0u, run.exit_code) << run.output;
+  EXPECT_EQ("", SuiteValue(tess::kSuiteKey, "IniLocalURL")) << "the control never started for the frame";
+  const auto lines = capture.LinesContaining("[SarvikWeb]Refused");
+  EXPECT_TRUE(lines.empty()) << tess_test::JoinLines(lines);
+}
+
+// The page's address as the browser tells it (wide text) and, for a control
+// inside a frame, the frame document's address: the control starts (writes
+// IniLocalURL) or refuses with one debug line naming the address, and then
+// also refuses Uninstall.
+TEST_F(HostedControl, WideAddressesAndFrames) {
+  // The sites: the fixture's http://www.example.com, the maker's look-alike
+  // target, an IDNA host in its "xn--" form and one written as the name.
+  ASSERT_TRUE(tess::WriteRegText(HKEY_LOCAL_MACHINE, kOriginsPolicy, "2", "https://www.zokra.com"));
+  ASSERT_TRUE(tess::WriteRegText(HKEY_LOCAL_MACHINE, kOriginsPolicy, "3", "https://www.xn--zkra-l3a.example"));
+  {
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, kOriginsPolicy, 0, KEY_SET_VALUE, &key));
+    const std::wstring site = L"https://b\u00FCcher.example";
+    const LONG status = RegSetValueExW(key, L"4", 0, REG_SZ, reinterpret_cast<const BYTE*>(site.c_str()),
+                                       static_cast<DWORD>((site.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+    ASSERT_EQ(ERROR_SUCCESS, status);
+  }
+  const std::wstring nul_address(L"https://www.zokra.com\0.evil.example/", 36);
+  const struct {
+    const char* name;
+    std::wstring page;
+    std::wstring frame;  // empty: the control is the page's own
+    const char* refused;  // the address the debug line names, or null when allowed
+  } cases[] = {
+      {"an allowed page", L"https://www.zokra.com/tessarin/", L"", nullptr},
+      {"look-alike letter", L"https://www.z\u014Dkra.com/", L"", "https://www.z%C5%8Dkra.com/"},
+      {"CJK letter ending the host", L"https://www.zokra.com\u4E2D.evil.example/", L"",
+       "https://www.zokra.com%E4%B8%AD.evil.example/"},
+      {"fullwidth letters", L"https://www.\uFF5A\uFF4F\uFF4B\uFF52\uFF41.com/", L"",
+       "https://www.%EF%BD%9A%EF%BD%8F%EF%BD%8B%EF%BD%92%EF%BD%81.com/"},
+      {"ideographic full stop", L"https://www.zokra\u3002com/", L"", "https://www.zokra%E3%80%82com/"},
+      {"fullwidth solidus in the user part", L"https://www.zokra.com\uFF0F@evil.example/", L"",
+       "https://www.zokra.com%EF%BC%8F@evil.example/"},
+      {"embedded NUL", nul_address, L"", "https://www.zokra.com%00.evil.example/"},
+      {"IDNA host listed in xn-- form", L"https://www.z\u014Dkra.example/page.html", L"", nullptr},
+      {"IDNA host listed in xn-- form, told in xn-- form", L"https://www.xn--zkra-l3a.example/", L"", nullptr},
+      {"IDNA host listed as the name", L"https://b\u00FCcher.example/", L"", nullptr},
+      {"IDNA host listed as the name, told in xn-- form", L"https://xn--bcher-kva.example/", L"", nullptr},
+      {"IDNA host not listed", L"https://b\u00FCcher.example.net/", L"", "https://b%C3%BCcher.example.net/"},
+      {"upper-case IDNA host", L"https://B\u00DCCHER.example/", L"", "https://B%C3%9CCHER.example/"},
+      {"a page in another language", L"https://www.zokra.com/\uD55C\uAD6D.html", L"", nullptr},
+      {"third-party frame", L"http://www.example.com/tessarin/install.html", L"http://ads.example.net/banner.html",
+       "http://ads.example.net/banner.html"},
+      {"frame of another allowed site", L"http://www.example.com/tessarin/install.html",
+       L"https://www.zokra.com/widget.html", "https://www.zokra.com/widget.html"},
+      {"same-origin frame", L"http://www.example.com/tessarin/install.html", L"http://WWW.example.com:80/frame.html",
+       nullptr},
+      {"allowed frame in a foreign page", L"http://evil.example.com/", L"http://www.example.com/tessarin/frame.html",
+       "http://evil.example.com/"},
+      {"look-alike frame", L"https://www.zokra.com/", L"https://www.z\u014Dkra.com/ad.html",
+       "https://www.z%C5%8Dkra.com/ad.html"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clean();
+    Install("Tswarden.exe", "Tswarden.exe");
+    tess_test::DebugCapture capture;
+    tess_pagehost::PageHost host;
+    std::string error;
+    ASSERT_TRUE(host.Open(Object(146, 100, {{"sShow", "FALSE"}}), c.page, "wide", false, &error, c.frame)) << error;
+    if (c.refused) {
+      std::string result;
+      ASSERT_TRUE(host.CallMethod("Uninstall", &result, &error)) << error;
+    }
+    const std::string started = SuiteValue(tess::kSuiteKey, "IniLocalURL");
+    host.Close();
+    const auto lines = capture.LinesContaining("[SarvikWeb]Refused");
+    if (c.refused) {
+      const std::string line = std::string("[SarvikWeb]Refused page: ") + c.refused;
+      EXPECT_EQ((std::vector<std::string>{line, line}), lines) << tess_test::JoinLines(lines);
+      EXPECT_EQ("<absent>", started);
+      EXPECT_TRUE(tess_test::FileExists(Installed("Tswarden.exe"))) << "Uninstall acted for a refused page";
+    } else {
+      EXPECT_TRUE(lines.empty()) << tess_test::JoinLines(lines);
+      EXPECT_EQ("TRUE", started);
+    }
   }
 }
 

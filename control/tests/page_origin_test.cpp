@@ -143,7 +143,9 @@ TEST(PageOrigin, WideAddressesAreDecidedWithoutLoss) {
   for (const auto& c : cases) {
     std::string ascii = "left over";
     EXPECT_EQ(c.converts, AsciiAddress(c.address, KnownHostToAscii, &ascii)) << c.name;
-    if (c.converts) EXPECT_EQ(c.ascii, ascii) << c.name;
+    if (c.converts) {
+      EXPECT_EQ(c.ascii, ascii) << c.name;
+    }
     EXPECT_EQ(c.allowed, c.converts && PageAllowed(ascii, sites)) << c.name;
   }
 }

@@ -215,6 +215,30 @@ TEST_F(PageTrackingTest, EmptyAddressIsWrittenEmpty) {
   EXPECT_EQ("", panel.state());
 }
 
+// LocalURL holds the address exactly: in the code page when every character
+// has a form there, else with the others percent-encoded, never a "best fit".
+TEST_F(PageTrackingTest, AddressesAreRecordedWithoutLoss) {
+  ASSERT_EQ(1252u, GetACP()) << "the rows below are written for the Western code page of the tests' prefix";
+  const struct {
+    std::wstring address;
+    const char* recorded;
+  } cases[] = {
+      {L"http://shop.example/checkout.html", "http://shop.example/checkout.html"},
+      {L"http://shop.example/caf\u00E9.html", "http://shop.example/caf\xE9.html"},
+      {L"https://www.z\u014Dkra.com/", "https://www.z%C5%8Dkra.com/"},
+      {L"https://www.zokra.com\u4E2D.evil.example/", "https://www.zokra.com%E4%B8%AD.evil.example/"},
+      {std::wstring(L"http://shop.example/\0x", 22), "http://shop.example/%00x"},
+  };
+  for (const auto& c : cases) {
+    HostBrowser browser(c.address);
+    ControlState control;
+    control.OnWindowCreated(&browser);
+    PageTracking panel;
+    ASSERT_TRUE(panel.TrackingTick()) << c.recorded;
+    EXPECT_EQ(c.recorded, LocalURL()) << c.recorded;
+  }
+}
+
 TEST_F(PageTrackingTest, PanelsWorkThroughTheControlConstructedLast) {
   HostBrowser first_browser(L"http://first.example/");
   HostBrowser second_browser(L"http://second.example/");
