@@ -194,6 +194,10 @@ TEST_F(PropertyExchangeTest, ParameterValuesBecomeAnsiText) {
       {"empty", L"", ""},
       {"embedded NUL ends the text", std::wstring(L"abc\0def", 7), "abc"},
       {"long", std::wstring(2000, L'w'), std::string(2000, 'w')},
+      // The tests' prefix runs on the Western code page (1252).
+      {"a letter of the code page", L"caf\u00E9", "caf\xE9"},
+      {"a letter the code page lacks: not loaded, never its best fit", L"http://update.z\u014Dkra.example/", ""},
+      {"a character the code page lacks: not loaded, never \"?\"", L"http://a.example\u4E2D.evil.example/", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
