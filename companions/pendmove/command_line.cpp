@@ -14,6 +14,16 @@ bool ParseCount(const std::string& text, unsigned long* count) {
   return true;
 }
 
+// Names of the two events the hold waits on are made from it, so it stays in
+// the plain characters every object namespace takes.
+bool IsHoldName(const std::string& text) {
+  if (text.empty() || text.size() > 64) return false;
+  for (char c : text)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+      return false;
+  return true;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -28,6 +38,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         return line;
       }
       ++i;
+    } else if (arg == "--hold-before-move") {
+      if (i + 1 == args.size() || !IsHoldName(args[i + 1])) {
+        line.error = "--hold-before-move needs a name of letters, digits, \"-\" and \"_\"";
+        return line;
+      }
+      line.hold_name = args[++i];
     } else if (arg.empty()) {
       line.error = "the install directory is empty";
       return line;
@@ -51,17 +67,24 @@ const char* HelpText() {
          "Carries out the pending moves recorded in INSTALL_DIR\\tspend.cfg (by default\n"
          "the folder Tspend.exe lies in). Each section \"1\", \"2\", ... names a staged\n"
          "file (FROM, a \"$\" name) and its final path (TO). Sections are carried out in\n"
-         "numeric order, each with one MoveFileExA(FROM, TO, MOVEFILE_REPLACE_EXISTING),\n"
-         "and each leaves the list once done, so a run after a crash finishes the rest\n"
-         "and repeats nothing. The list is deleted once it is empty.\n"
+         "numeric order, each leaves the list once done, so a run after a crash finishes\n"
+         "the rest and repeats nothing. The list is deleted once it is empty.\n"
+         "\n"
+         "FROM and its folder are opened once, without following links, and held so\n"
+         "that neither can be renamed or replaced; the checks below are made on what\n"
+         "was opened, and the file is renamed through that handle onto TO's name in\n"
+         "that same folder, replacing what is there.\n"
          "\n"
          "A record is refused (taken out of the list; its staged file is left alone)\n"
          "unless FROM is a \"$\" file and TO is FROM's name without the \"$\" in the same\n"
          "folder (or TO is FROM itself: a file that keeps its \"$\" name), both are\n"
          "absolute paths without \".\", \"..\", wildcards, streams or device names, and\n"
-         "the folder is the install, the Windows or the system directory. A record\n"
-         "whose target is in use stays in the list for a later run; one whose FROM does\n"
-         "not exist is dropped.\n"
+         "the folder is the install, the Windows or the system directory. It is also\n"
+         "refused when FROM or its folder is a link or junction, FROM is not a plain\n"
+         "file or has a second name (a hard link), FROM leads to another file than it\n"
+         "names, or TO's long name is not FROM's without the \"$\" (TO given by the\n"
+         "short name of another file). A record whose target is in use stays in the\n"
+         "list for a later run; one whose FROM does not exist is dropped.\n"
          "\n"
          "One line per record on standard output says what happened:\n"
          "  [N] moved | already in place | kept: in use | kept: <error> |\n"
@@ -77,7 +100,11 @@ const char* HelpText() {
          "  --help          this text\n"
          "  --stop-after N  for tests only: end at once with exit code 99 right after the\n"
          "                  N-th successful move, before its record leaves the list, as a\n"
-         "                  crash at that moment would\n";
+         "                  crash at that moment would\n"
+         "  --hold-before-move NAME\n"
+         "                  for tests only: once the first record to move has been opened\n"
+         "                  and checked, signal the event NAME.held and wait for the event\n"
+         "                  NAME.go before moving it\n";
 }
 
 }  // namespace tspend

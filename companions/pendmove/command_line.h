@@ -1,5 +1,5 @@
 // Tspend.exe's command line: [INSTALL_DIR], --help, and the test-only
-// --stop-after N. No Windows API.
+// --stop-after N and --hold-before-move NAME. No Windows API.
 #pragma once
 #include <string>
 #include <vector>
@@ -14,12 +14,14 @@ struct CommandLine {
   bool has_install_dir = false;
   std::string install_dir;      // when has_install_dir; never empty
   unsigned long stop_after = 0;  // 0: run to the end
+  std::string hold_name;         // not empty: hold before the first move (--hold-before-move)
   std::string error;             // not empty: bad usage, says what is wrong
 };
 
 // `args` without the program's own name. At most one INSTALL_DIR (not
 // empty, not starting with "-"); "--help", "-h" or "/?" asks for the help
-// text whatever else is given; "--stop-after" takes a decimal count from 1.
+// text whatever else is given; "--stop-after" takes a decimal count from 1;
+// "--hold-before-move" takes an event name of letters, digits, "-" and "_".
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The --help text: usage, what the program does and refuses, exit codes.

@@ -115,33 +115,4 @@ bool DeleteListFile(const std::string& path, std::string* error) {
   return false;
 }
 
-StagedFile ProbeStagedFile(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    const DWORD code = GetLastError();
-    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? StagedFile::kMissing : StagedFile::kFile;
-  }
-  // A link would be moved as a link and leave the target name pointing
-  // wherever the user chose.
-  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return StagedFile::kNotPlainFile;
-  return StagedFile::kFile;
-}
-
-MoveResult MoveStagedFile(const std::string& from, const std::string& to, unsigned long* error) {
-  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return MoveResult::kMoved;
-  const DWORD code = GetLastError();
-  *error = code;
-  switch (code) {
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_ACCESS_DENIED:
-    case ERROR_USER_MAPPED_FILE:
-      return MoveResult::kInUse;
-    case ERROR_FILE_NOT_FOUND:
-      return MoveResult::kMissing;
-    default:
-      return MoveResult::kFailed;
-  }
-}
-
 }  // namespace tspend

@@ -1,5 +1,5 @@
 // The Windows file calls of the pending-move program: where its folders are,
-// reading and replacing the list, looking at and moving a staged file.
+// reading and replacing the list (staged_file.h moves a staged file).
 #pragma once
 #include <string>
 
@@ -38,21 +38,5 @@ bool ReplaceListFile(const std::string& path, const std::string& text, std::stri
 // Deletes the list (a link itself, not what it points at). A list already
 // gone counts as deleted.
 bool DeleteListFile(const std::string& path, std::string* error);
-
-enum class StagedFile {
-  kFile,          // something that may be a file is there; the move will tell
-  kMissing,       // nothing of that name (or its folder is gone)
-  kNotPlainFile,  // a folder or a reparse point (link, junction)
-};
-StagedFile ProbeStagedFile(const std::string& path);
-
-enum class MoveResult {
-  kMoved,
-  kInUse,    // sharing or lock violation, access denied: the file or target is open
-  kMissing,  // the staged file went away before the move
-  kFailed,   // any other error, in `error`
-};
-// One MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING).
-MoveResult MoveStagedFile(const std::string& from, const std::string& to, unsigned long* error);
 
 }  // namespace tspend

@@ -10,6 +10,8 @@
 #include "move_rules.h"
 #include "pending_list.h"
 #include "run_report.h"
+#include "scoped_handle.h"
+#include "staged_file.h"
 
 namespace tspend {
 namespace {
@@ -20,26 +22,56 @@ void PrintLine(FILE* stream, const std::string& line) {
   std::fflush(stream);
 }
 
-Outcome CarryOut(const PendingRecord& record, const AllowedFolders& folders, std::string* detail) {
+// The test-only hold (--hold-before-move): signals NAME.held and waits for
+// NAME.go, so a test can act on the folder between the checks and the move.
+void HoldForTest(const std::string& name) {
+  tess::ScopedHandle held(CreateEventA(nullptr, TRUE, FALSE, (name + ".held").c_str()));
+  tess::ScopedHandle go(CreateEventA(nullptr, TRUE, FALSE, (name + ".go").c_str()));
+  if (!held || !go) return;
+  SetEvent(held.get());
+  WaitForSingleObject(go.get(), INFINITE);
+}
+
+Outcome FromOpen(StagedOpen open, const std::string& detail, std::string* out) {
+  switch (open) {
+    case StagedOpen::kMissing:
+      return Outcome::kDropped;
+    case StagedOpen::kInUse:
+      return Outcome::kKeptInUse;
+    case StagedOpen::kRefused:
+      *out = detail;
+      return Outcome::kRefused;
+    case StagedOpen::kFailed:
+      *out = detail;
+      return Outcome::kKeptFailed;
+    case StagedOpen::kReady:
+      break;
+  }
+  return Outcome::kMoved;
+}
+
+Outcome CarryOut(const PendingRecord& record, const AllowedFolders& folders, std::string* hold_name,
+                 std::string* detail) {
   const RecordCheck check = CheckRecord(record, folders);
   if (check.verdict == Verdict::kRefuse) {
     *detail = check.reason;
     return Outcome::kRefused;
   }
-  switch (ProbeStagedFile(record.from)) {
-    case StagedFile::kMissing:
-      return Outcome::kDropped;
-    case StagedFile::kNotPlainFile:
-      *detail = "FROM is not a plain file";
-      return Outcome::kRefused;
-    case StagedFile::kFile:
-      break;
-  }
+  StagedFile staged;
+  std::string why;
+  StagedOpen open = staged.Open(record.from, &why);
+  if (open != StagedOpen::kReady) return FromOpen(open, why, detail);
   // The engine stages such files under their final "$" name; moving a file
   // onto itself would only risk an error for nothing.
   if (check.verdict == Verdict::kSelfMove) return Outcome::kAlreadyInPlace;
+  open = staged.CheckTarget(record.to, &why);
+  if (open != StagedOpen::kReady) return FromOpen(open, why, detail);
+  if (!hold_name->empty()) {
+    HoldForTest(*hold_name);
+    hold_name->clear();
+  }
   unsigned long error = 0;
-  switch (MoveStagedFile(record.from, record.to, &error)) {
+  switch (staged.Move(&error)) {
     case MoveResult::kMoved:
       return Outcome::kMoved;
     case MoveResult::kInUse:
@@ -62,7 +94,7 @@ bool SaveList(const PendingList& list, const std::string& path) {
 
 }  // namespace
 
-int RunPendingMoves(const std::string& install_dir, unsigned long stop_after) {
+int RunPendingMoves(const std::string& install_dir, unsigned long stop_after, std::string hold_name) {
   const std::string folder = FullFolderPath(install_dir);
   if (folder.empty()) {
     PrintLine(stderr, "Tspend: cannot make a full path of " + install_dir);
@@ -91,7 +123,7 @@ int RunPendingMoves(const std::string& install_dir, unsigned long stop_after) {
   unsigned long moves = 0;
   for (const PendingRecord& record : list.RecordsInMoveOrder()) {
     std::string detail;
-    const Outcome outcome = CarryOut(record, folders, &detail);
+    const Outcome outcome = CarryOut(record, folders, &hold_name, &detail);
     if (outcome == Outcome::kMoved && stop_after != 0 && ++moves == stop_after) {
       std::fflush(nullptr);
       TerminateProcess(GetCurrentProcess(), kExitStoppedForTest);

@@ -13,7 +13,9 @@ namespace tspend {
 //
 // `stop_after` > 0 is for tests: the process ends with kExitStoppedForTest
 // right after that many successful moves, before the last one's record is
-// taken out, as a crash at that moment would leave it.
-int RunPendingMoves(const std::string& install_dir, unsigned long stop_after);
+// taken out, as a crash at that moment would leave it. `hold_name` not empty
+// is for tests too: the first record to move is held between its checks and
+// its move (command_line.h, --hold-before-move).
+int RunPendingMoves(const std::string& install_dir, unsigned long stop_after, std::string hold_name);
 
 }  // namespace tspend

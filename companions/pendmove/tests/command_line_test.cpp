@@ -9,28 +9,37 @@
 namespace {
 
 TEST(ParseCommandLine, Table) {
+  const char* const kBadHold = "--hold-before-move needs a name of letters, digits, \"-\" and \"_\"";
   const struct {
     std::vector<std::string> args;
     bool help;
     const char* install_dir;  // nullptr: none given
     unsigned long stop_after;
+    const char* hold_name;
     const char* error;
   } cases[] = {
-      {{}, false, nullptr, 0, ""},
-      {{"C:\\Program Files\\T"}, false, "C:\\Program Files\\T", 0, ""},
-      {{"rel"}, false, "rel", 0, ""},
-      {{"--help"}, true, nullptr, 0, ""},
-      {{"/?"}, true, nullptr, 0, ""},
-      {{"-h", "C:\\x"}, true, "C:\\x", 0, ""},
-      {{"C:\\x", "--stop-after", "2"}, false, "C:\\x", 2, ""},
-      {{"--stop-after", "1"}, false, nullptr, 1, ""},
-      {{"--stop-after"}, false, nullptr, 0, "--stop-after needs a count from 1"},
-      {{"--stop-after", "0"}, false, nullptr, 0, "--stop-after needs a count from 1"},
-      {{"--stop-after", "x"}, false, nullptr, 0, "--stop-after needs a count from 1"},
-      {{"--stop-after", "-1"}, false, nullptr, 0, "--stop-after needs a count from 1"},
-      {{"C:\\x", "C:\\y"}, false, "C:\\x", 0, "more than one install directory"},
-      {{""}, false, nullptr, 0, "the install directory is empty"},
-      {{"--force"}, false, nullptr, 0, "unknown option --force"},
+      {{}, false, nullptr, 0, "", ""},
+      {{"C:\\Program Files\\T"}, false, "C:\\Program Files\\T", 0, "", ""},
+      {{"rel"}, false, "rel", 0, "", ""},
+      {{"--help"}, true, nullptr, 0, "", ""},
+      {{"/?"}, true, nullptr, 0, "", ""},
+      {{"-h", "C:\\x"}, true, "C:\\x", 0, "", ""},
+      {{"C:\\x", "--stop-after", "2"}, false, "C:\\x", 2, "", ""},
+      {{"--stop-after", "1"}, false, nullptr, 1, "", ""},
+      {{"--stop-after"}, false, nullptr, 0, "", "--stop-after needs a count from 1"},
+      {{"--stop-after", "0"}, false, nullptr, 0, "", "--stop-after needs a count from 1"},
+      {{"--stop-after", "x"}, false, nullptr, 0, "", "--stop-after needs a count from 1"},
+      {{"--stop-after", "-1"}, false, nullptr, 0, "", "--stop-after needs a count from 1"},
+      {{"C:\\x", "C:\\y"}, false, "C:\\x", 0, "", "more than one install directory"},
+      {{""}, false, nullptr, 0, "", "the install directory is empty"},
+      {{"--force"}, false, nullptr, 0, "", "unknown option --force"},
+      {{"C:\\x", "--hold-before-move", "tspend-hold_7"}, false, "C:\\x", 0, "tspend-hold_7", ""},
+      {{"--hold-before-move"}, false, nullptr, 0, "", kBadHold},
+      {{"--hold-before-move", ""}, false, nullptr, 0, "", kBadHold},
+      {{"--hold-before-move", "a\\b"}, false, nullptr, 0, "", kBadHold},
+      {{"--hold-before-move", "Global\\x"}, false, nullptr, 0, "", kBadHold},
+      {{"--hold-before-move", "a.b"}, false, nullptr, 0, "", kBadHold},
+      {{"--hold-before-move", std::string(65, 'a')}, false, nullptr, 0, "", kBadHold},
   };
   for (const auto& c : cases) {
     std::string row;
@@ -45,6 +54,7 @@ TEST(ParseCommandLine, Table) {
       EXPECT_EQ(c.install_dir, line.install_dir);
     }
     EXPECT_EQ(c.stop_after, line.stop_after);
+    EXPECT_EQ(c.hold_name, line.hold_name);
   }
 }
 
@@ -53,7 +63,7 @@ TEST(HelpText, NamesUsageAndEveryExitCode) {
   EXPECT_EQ(0u, help.find("Usage: Tspend.exe [INSTALL_DIR]\n"));
   for (const char* line : {"  0  every record done, or no list\n", "  1  some records kept for a later run\n",
                            "  2  some records refused\n", "  3  bad usage, or the list cannot be read or rewritten\n",
-                           "  --stop-after N  for tests only"})
+                           "  --stop-after N  for tests only", "  --hold-before-move NAME\n"})
     EXPECT_NE(std::string::npos, help.find(line)) << line;
 }
 
