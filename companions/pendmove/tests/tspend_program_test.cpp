@@ -14,6 +14,7 @@
 #include "fixtures.h"
 #include "process_helper.h"
 #include "scoped_handle.h"
+#include "wine_check.h"
 
 namespace {
 
@@ -100,14 +101,17 @@ class Places {
   Places& operator=(const Places&) = delete;
 
   std::string Expand(std::string text) const {
-    const std::pair<const char*, std::string> tokens[] = {
+    std::vector<std::pair<std::string, std::string>> tokens = {
         {"%IU%", UpperAscii(install_.path())}, {"%I%", install_.path()}, {"%O%", other_.path()},
         {"%W%", windows_}, {"%S%", system_}, {"%P%", unique_}};
+    tokens.insert(tokens.end(), extra_.begin(), extra_.end());
     for (const auto& token : tokens)
       for (std::size_t at; (at = text.find(token.first)) != std::string::npos;)
-        text.replace(at, std::string(token.first).size(), token.second);
+        text.replace(at, token.first.size(), token.second);
     return text;
   }
+  // A token of the test's own, such as a short name known only once the file exists.
+  void AddToken(const std::string& token, const std::string& value) { extra_.emplace_back(token, value); }
 
   // Makes a file (or, for "<dir>", a folder) at the expanded path.
   void Put(const std::string& path, const std::string& bytes) {
@@ -134,6 +138,7 @@ class Places {
   std::string system_;
   std::string unique_;
   std::vector<std::string> placed_;
+  std::vector<std::pair<std::string, std::string>> extra_;
 };
 
 using Files = std::vector<std::pair<const char*, const char*>>;  // path, bytes ("<dir>": a folder)
@@ -455,6 +460,241 @@ TEST(TspendProgram, UsageAndAListThatCannotBeRead) {
     EXPECT_EQ(c.exit_code, run.exit_code);
     ASSERT_FALSE(run.lines.empty());
     EXPECT_EQ(places.Expand(c.first_line), run.lines[0]);
+  }
+}
+
+
+// A symbolic link at `link` to the file `target`. Wine 8 creates none from
+// the Windows side (CreateSymbolicLinkA does nothing there), so under Wine
+// the link is made as the Unix symbolic link the prefix's drive holds, which
+// Wine follows like the link of another user would be followed on Windows.
+bool MakeSymbolicLink(const std::string& link, const std::string& target) {
+  if (!tess_test::RunningOnWine())
+    return CreateSymbolicLinkA(link.c_str(), target.c_str(), 0x2 /* allow unprivileged create */) != 0;
+  using UnixName = char*(CDECL*)(LPCWSTR);
+  using Spawn = LONG(CDECL*)(char* const*, int);
+  const auto unix_name = reinterpret_cast<UnixName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  const auto spawn = reinterpret_cast<Spawn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "__wine_unix_spawnvp")));
+  if (!unix_name || !spawn) return false;
+  const auto unix_path = [&](const std::string& path) {
+    // The folder exists; the last part may not yet.
+    const std::size_t slash = path.rfind('\\');
+    const std::string folder = path.substr(0, slash);
+    const std::wstring wide(folder.begin(), folder.end());
+    char* name = unix_name(wide.c_str());
+    if (!name) return std::string();
+    std::string result = std::string(name) + "/" + path.substr(slash + 1);
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+  };
+  std::string unix_target = unix_path(target);
+  std::string unix_link = unix_path(link);
+  if (unix_target.empty() || unix_link.empty()) return false;
+  char ln[] = "/bin/ln";
+  char s[] = "-s";
+  char* const argv[] = {ln, s, &unix_target[0], &unix_link[0], nullptr};
+  return spawn(argv, 1) == 0 && GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string ShortName(const std::string& path) {
+  char buffer[MAX_PATH + 1] = {};
+  const DWORD n = GetShortPathNameA(path.c_str(), buffer, sizeof(buffer));
+  if (n == 0 || n >= sizeof(buffer)) return std::string();
+  const std::string short_path = buffer;
+  return short_path.substr(short_path.rfind('\\') + 1);
+}
+
+// Records whose FROM is not the plain file its path names, or whose TO is
+// another name of a file than the one the rules compared. %A% is the short
+// name of %I%\averylongname.dll, when a case makes that file.
+struct OtherNameCase {
+  const char* name;
+  Files before;
+  std::vector<std::pair<const char*, const char*>> symbolic_links;  // link, target
+  std::vector<std::pair<const char*, const char*>> hard_links;      // new name, existing file
+  const char* staged_under_short_name;  // bytes of %I%\$%A%, or nullptr
+  const char* list;
+  const char* line;       // as Windows reports it
+  const char* wine_line;  // nullptr: the same under Wine
+  DWORD exit_code;
+  Files after;
+};
+
+const OtherNameCase kOtherNameCases[] = {
+    // Wine 8 opens the link's target even when asked for the link itself and
+    // shows no reparse point on the handle; the final path shows the target.
+    {"FROM is a symbolic link to a file outside the install directory",
+     {{"%O%\\victim.dll", "victim"}},
+     {{"%I%\\$a.dll", "%O%\\victim.dll"}},
+     {},
+     nullptr,
+     "[1]\r\nFROM=%I%\\$a.dll\r\nTO=%I%\\a.dll\r\n",
+     "[1] refused: FROM is a link or junction: %I%\\$a.dll -> %I%\\a.dll",
+     "[1] refused: FROM leads to another file (%O%\\victim.dll): %I%\\$a.dll -> %I%\\a.dll",
+     2,
+     {{"%O%\\victim.dll", "victim"}, {"%I%\\a.dll", kAbsent}}},
+    {"FROM is a symbolic link to a file of the install directory",
+     {{"%I%\\protected.dll", "kept"}},
+     {{"%I%\\$a.dll", "%I%\\protected.dll"}},
+     {},
+     nullptr,
+     "[1]\r\nFROM=%I%\\$a.dll\r\nTO=%I%\\a.dll\r\n",
+     "[1] refused: FROM is a link or junction: %I%\\$a.dll -> %I%\\a.dll",
+     "[1] refused: FROM leads to another file (%I%\\protected.dll): %I%\\$a.dll -> %I%\\a.dll",
+     2,
+     {{"%I%\\protected.dll", "kept"}, {"%I%\\a.dll", kAbsent}}},
+    {"a file that keeps its \"$\" name is a symbolic link: refused, not already in place",
+     {{"%O%\\victim.sys", "victim"}},
+     {{"%I%\\$usb.sys", "%O%\\victim.sys"}},
+     {},
+     nullptr,
+     "[1]\r\nFROM=%I%\\$usb.sys\r\nTO=%I%\\$usb.sys\r\n",
+     "[1] refused: FROM is a link or junction: %I%\\$usb.sys -> %I%\\$usb.sys",
+     "[1] refused: FROM leads to another file (%O%\\victim.sys): %I%\\$usb.sys -> %I%\\$usb.sys",
+     2,
+     {{"%O%\\victim.sys", "victim"}}},
+    {"FROM is a second name (hard link) of a file elsewhere",
+     {{"%O%\\victim.dll", "victim"}},
+     {},
+     {{"%I%\\$a.dll", "%O%\\victim.dll"}},
+     nullptr,
+     "[1]\r\nFROM=%I%\\$a.dll\r\nTO=%I%\\a.dll\r\n",
+     "[1] refused: FROM has a second name (a hard link): %I%\\$a.dll -> %I%\\a.dll",
+     nullptr,
+     2,
+     {{"%O%\\victim.dll", "victim"}, {"%I%\\$a.dll", "victim"}, {"%I%\\a.dll", kAbsent}}},
+    {"TO is the short name of another file: the rules saw a name the file does not have",
+     {{"%I%\\averylongname.dll", "installed"}},
+     {},
+     {},
+     "staged",
+     "[1]\r\nFROM=%I%\\$%A%\r\nTO=%I%\\%A%\r\n",
+     "[1] refused: TO leads to another file (%I%\\averylongname.dll): %I%\\$%A% -> %I%\\%A%",
+     nullptr,
+     2,
+     {{"%I%\\averylongname.dll", "installed"}, {"%I%\\$%A%", "staged"}}},
+    {"honest records still move: a long name, and a link elsewhere in the folder is left alone",
+     {{"%I%\\averylongname.dll", "old"}, {"%I%\\$averylongname.dll", "new"}, {"%O%\\victim.dll", "victim"},
+      {"%I%\\$b.dll", "new b"}},
+     {{"%I%\\unrelated.dll", "%O%\\victim.dll"}},
+     {},
+     nullptr,
+     "[1]\r\nFROM=%I%\\$averylongname.dll\r\nTO=%I%\\averylongname.dll\r\n"
+     "[2]\r\nFROM=%IU%\\$b.dll\r\nTO=%IU%\\b.dll\r\n",
+     "[1] moved: %I%\\$averylongname.dll -> %I%\\averylongname.dll\n[2] moved: %IU%\\$b.dll -> %IU%\\b.dll",
+     nullptr,
+     0,
+     {{"%I%\\averylongname.dll", "new"}, {"%I%\\$averylongname.dll", kAbsent}, {"%I%\\b.dll", "new b"},
+      {"%O%\\victim.dll", "victim"}}},
+};
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t begin = 0; begin <= text.size();) {
+    const std::size_t end = text.find('\n', begin);
+    lines.push_back(text.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+    if (end == std::string::npos) break;
+    begin = end + 1;
+  }
+  return lines;
+}
+
+TEST(TspendProgram, LinksHardLinksAndShortNamesAreRefused) {
+  for (const OtherNameCase& c : kOtherNameCases) {
+    SCOPED_TRACE(c.name);
+    Places places;
+    for (const auto& file : c.before) places.Put(file.first, file.second);
+    for (const auto& link : c.symbolic_links)
+      ASSERT_TRUE(MakeSymbolicLink(places.Expand(link.first), places.Expand(link.second))) << link.first;
+    for (const auto& link : c.hard_links)
+      ASSERT_TRUE(CreateHardLinkA(places.Expand(link.first).c_str(), places.Expand(link.second).c_str(), nullptr))
+          << link.first;
+    if (c.staged_under_short_name) {
+      const std::string alias = ShortName(places.Expand("%I%\\averylongname.dll"));
+      ASSERT_FALSE(alias.empty());
+      ASSERT_NE("averylongname.dll", alias) << "the file system gives no short names";
+      places.AddToken("%A%", alias);
+      places.Put("%I%\\$%A%", c.staged_under_short_name);
+    }
+    ASSERT_TRUE(WriteFileBytes(places.list(), places.Expand(c.list)));
+
+    const TspendRun run = RunTspend({places.install()});
+    const char* line = tess_test::RunningOnWine() && c.wine_line ? c.wine_line : c.line;
+    EXPECT_EQ(SplitLines(places.Expand(line)), run.lines);
+    EXPECT_EQ(c.exit_code, run.exit_code);
+    for (const auto& file : c.after) {
+      const std::string path = places.Expand(file.first);
+      if (file.second == kAbsent) {
+        EXPECT_FALSE(FileExists(path)) << path;
+      } else {
+        EXPECT_EQ(file.second, ReadFileBytes(path)) << path;
+      }
+    }
+    EXPECT_FALSE(FileExists(places.list()));
+  }
+}
+
+// --hold-before-move holds the run after the record's checks and before its
+// move: whatever another program then tries on the folder, the file that
+// was checked is the one that moves, and to the place that was checked.
+TEST(TspendProgram, NothingCanBeSwappedInBetweenTheChecksAndTheMove) {
+  const struct {
+    const char* name;
+    const char* rename_from;  // MoveFileExA(rename_from, rename_to, MOVEFILE_REPLACE_EXISTING)
+    const char* rename_to;
+    bool link_in_its_place;   // then a link to the victim at rename_from
+  } attempts[] = {
+      {"FROM renamed away and a link to another file put in its place", "%I%\\$a.dll", "%I%\\away.dll", true},
+      {"another file moved over FROM", "%I%\\other.dll", "%I%\\$a.dll", false},
+      {"the install directory renamed away", "%I%", "%O%\\install", false},
+      {"FROM deleted", "%I%\\$a.dll", nullptr, false},
+  };
+  for (const auto& attempt : attempts) {
+    SCOPED_TRACE(attempt.name);
+    Places places;
+    places.Put("%I%\\$a.dll", "new a");
+    places.Put("%I%\\a.dll", "old a");
+    places.Put("%I%\\other.dll", "other");
+    places.Put("%O%\\victim.dll", "victim");
+    ASSERT_TRUE(WriteFileBytes(places.list(), places.Expand("[1]\r\nFROM=%I%\\$a.dll\r\nTO=%I%\\a.dll\r\n")));
+
+    const std::string hold = "tspend-hold-" + std::to_string(GetCurrentProcessId());
+    tess::ScopedHandle held(CreateEventA(nullptr, TRUE, FALSE, (hold + ".held").c_str()));
+    tess::ScopedHandle go(CreateEventA(nullptr, TRUE, FALSE, (hold + ".go").c_str()));
+    ASSERT_TRUE(held && go);
+    tess_test::ProcessOptions options;
+    options.capture_output = true;
+    tess_test::ChildProcess tspend;
+    ASSERT_TRUE(tspend.Start(TspendExe(), {places.install(), "--hold-before-move", hold}, options)) << tspend.error();
+    const HANDLE either[] = {held.get(), tspend.handle()};
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, either, FALSE, 30000)) << tspend.output();
+
+    const std::string from = places.Expand(attempt.rename_from);
+    const BOOL done = attempt.rename_to
+                          ? MoveFileExA(from.c_str(), places.Expand(attempt.rename_to).c_str(),
+                                        MOVEFILE_REPLACE_EXISTING)
+                          : DeleteFileA(from.c_str());
+    const DWORD code = GetLastError();
+    EXPECT_FALSE(done) << "the swap went through";
+    if (!done) {
+      EXPECT_TRUE(code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED) << "error " << code;
+    } else if (attempt.link_in_its_place) {
+      EXPECT_TRUE(MakeSymbolicLink(from, places.Expand("%O%\\victim.dll")));
+    }
+
+    SetEvent(go.get());
+    ASSERT_TRUE(tspend.Wait(30000));
+    tess_test::RunResult result;
+    result.output = tspend.output();
+    EXPECT_EQ(std::vector<std::string>{places.Expand("[1] moved: %I%\\$a.dll -> %I%\\a.dll")}, result.OutputLines());
+    EXPECT_EQ(0u, tspend.exit_code());
+    EXPECT_EQ("new a", ReadFileBytes(places.Expand("%I%\\a.dll")));
+    EXPECT_FALSE(FileExists(places.Expand("%I%\\$a.dll")));
+    EXPECT_EQ("other", ReadFileBytes(places.Expand("%I%\\other.dll")));
+    EXPECT_EQ("victim", ReadFileBytes(places.Expand("%O%\\victim.dll")));
+    EXPECT_FALSE(FileExists(places.list()));
   }
 }
 
