@@ -59,7 +59,7 @@ Outcome CarryOut(const PendingRecord& record, const AllowedFolders& folders, std
   }
   StagedFile staged;
   std::string why;
-  StagedOpen open = staged.Open(record.from, &why);
+  StagedOpen open = staged.Open(record.from, check.verdict == Verdict::kMove, &why);
   if (open != StagedOpen::kReady) return FromOpen(open, why, detail);
   // The engine stages such files under their final "$" name; moving a file
   // onto itself would only risk an error for nothing.

@@ -101,7 +101,7 @@ StagedOpen Refused(const std::string& why, std::string* detail) {
 
 }  // namespace
 
-StagedOpen StagedFile::Open(const std::string& from, std::string* detail) {
+StagedOpen StagedFile::Open(const std::string& from, bool for_move, std::string* detail) {
   const std::wstring path = Wide(from);
   const std::wstring folder = FolderOfPath(path);
   if (path.empty() || folder.empty()) return Refused("FROM is not a plain absolute path", detail);
@@ -112,8 +112,10 @@ StagedOpen StagedFile::Open(const std::string& from, std::string* detail) {
                             FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!folder_) return OpenFailed(GetLastError(), "cannot open FROM's folder", detail);
-  file_.reset(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ, nullptr,
-                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  const DWORD access = for_move ? DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE : FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+  const DWORD share = for_move ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  file_.reset(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!file_) return OpenFailed(GetLastError(), "cannot open FROM", detail);
 
   BY_HANDLE_FILE_INFORMATION folder_info = {};

@@ -37,7 +37,9 @@ class StagedFile {
   // Refused when either is a link or junction, when FROM is a folder or has
   // a second name (a hard link), or when the system's final path of what was
   // opened is not FROM's long name (a link the system follows anyway).
-  StagedOpen Open(const std::string& from, std::string* detail);
+  // Without `for_move` (a file that keeps its "$" name) FROM is only looked
+  // at, so a program that holds it (a loaded driver) does not keep it waiting.
+  StagedOpen Open(const std::string& from, bool for_move, std::string* detail);
 
   // After Open: refused unless `to`'s long name (that of its existing part)
   // is the opened file's folder and name without the "$", so a short name

@@ -368,6 +368,21 @@ TEST(TspendProgram, AFileInUseKeepsItsRecordUntilItIsFree) {
   }
 }
 
+// A file that keeps its "$" name (a driver the system has loaded, say) is
+// only looked at: a program holding it without sharing keeps nothing waiting.
+TEST(TspendProgram, AFileThatKeepsItsNameIsInPlaceWhileAnotherProgramHoldsIt) {
+  Places places;
+  places.Put("%I%\\$usb.sys", "usb");
+  ASSERT_TRUE(WriteFileBytes(places.list(), places.Expand("[1]\r\nFROM=%I%\\$usb.sys\r\nTO=%I%\\$usb.sys\r\n")));
+  tess::ScopedFile held(CreateFileA(places.Expand("%I%\\$usb.sys").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(held.valid());
+  const TspendRun run = RunTspend({places.install()});
+  EXPECT_EQ(std::vector<std::string>{places.Expand("[1] already in place: %I%\\$usb.sys -> %I%\\$usb.sys")}, run.lines);
+  EXPECT_EQ(0u, run.exit_code);
+  EXPECT_FALSE(FileExists(places.list()));
+}
+
 // --stop-after N ends the process right after the N-th move, before its
 // record leaves the list, as a crash at the worst moment would.
 TEST(TspendProgram, ARunAfterACrashFinishesTheRestAndRepeatsNothing) {
