@@ -51,7 +51,7 @@ add_library(SarvikVT SHARED
   ${CMAKE_CURRENT_LIST_DIR}/SarvikVT.def
   ${CMAKE_CURRENT_LIST_DIR}/SarvikVT.rc)
 target_include_directories(SarvikVT PRIVATE ${_ocx_gen})
-target_link_libraries(SarvikVT PRIVATE control_ocx)
+target_link_libraries(SarvikVT PRIVATE control_ocx tess_version)
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/SarvikVT.rc PROPERTIES OBJECT_DEPENDS
   "${_ocx_gen}/SarvikVT.tlb;${_ocx_gen}/logo.bmp;${_ocx_gen}/mark.bmp;${_ocx_gen}/toolbox.bmp")
 add_dependencies(SarvikVT sarvikvt_resources)

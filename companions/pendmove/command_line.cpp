@@ -32,6 +32,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h" || arg == "/?") {
       line.help = true;
+    } else if (arg == "--version") {
+      line.version = true;
     } else if (arg == "--stop-after") {
       if (i + 1 == args.size() || !ParseCount(args[i + 1], &line.stop_after)) {
         line.error = "--stop-after needs a count from 1";
@@ -98,6 +100,7 @@ const char* HelpText() {
          "\n"
          "Options:\n"
          "  --help          this text\n"
+         "  --version       the version of Tspend.exe\n"
          "  --stop-after N  for tests only: end at once with exit code 99 right after the\n"
          "                  N-th successful move, before its record leaves the list, as a\n"
          "                  crash at that moment would\n"

@@ -1,4 +1,4 @@
-// Tspend.exe's command line: [INSTALL_DIR], --help, and the test-only
+// Tspend.exe's command line: [INSTALL_DIR], --help, --version and the test-only
 // --stop-after N and --hold-before-move NAME. No Windows API.
 #pragma once
 #include <string>
@@ -11,6 +11,7 @@ constexpr int kExitStoppedForTest = 99;
 
 struct CommandLine {
   bool help = false;
+  bool version = false;
   bool has_install_dir = false;
   std::string install_dir;      // when has_install_dir; never empty
   unsigned long stop_after = 0;  // 0: run to the end
@@ -20,7 +21,8 @@ struct CommandLine {
 
 // `args` without the program's own name. At most one INSTALL_DIR (not
 // empty, not starting with "-"); "--help", "-h" or "/?" asks for the help
-// text whatever else is given; "--stop-after" takes a decimal count from 1;
+// text whatever else is given; "--version" asks for the version line (help wins
+// when both are given); "--stop-after" takes a decimal count from 1;
 // "--hold-before-move" takes an event name of letters, digits, "-" and "_".
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 

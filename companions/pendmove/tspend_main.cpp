@@ -10,6 +10,7 @@
 #include "file_moves.h"
 #include "pending_run.h"
 #include "run_report.h"
+#include "tess_version.h"
 
 namespace {
 
@@ -40,6 +41,10 @@ int main(int argc, char** argv) {
   }
   if (line.help) {
     std::fputs(tspend::HelpText(), stdout);
+    return tspend::kExitDone;
+  }
+  if (line.version) {
+    std::printf("Tspend %s\n", TESS_VERSION_TEXT);
     return tspend::kExitDone;
   }
   const std::string install_dir = line.has_install_dir ? line.install_dir : tspend::ProgramFolder();

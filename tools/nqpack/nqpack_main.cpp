@@ -11,6 +11,7 @@
 #include "package_reader.h"
 #include "package_writer.h"
 #include "publish_tree.h"
+#include "tess_version.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ int main(int argc, char** argv) {
       return kOk;
     }
     if (options.command == "version") {
-      std::printf("nqpack %s\n", nqbundle::kVersionText);
+      std::printf("nqpack %s (package library %s)\n", TESS_VERSION_TEXT, nqbundle::kVersionText);
       return kOk;
     }
     if (options.command == "pack") return Pack(options);

@@ -14,6 +14,7 @@
 
 #include "page_host.h"
 #include "page_object.h"
+#include "tess_version.h"
 #include "window_picture.h"
 
 namespace {
@@ -51,6 +52,7 @@ const char kUsage[] =
     "                 after start-up, open the control's property pages, save a\n"
     "                 picture of them and close them again\n"
     "  --help         this text\n"
+    "  --version      the version of pagehost\n"
     "\n"
     "Exit codes: 0 the page ran and was closed; 1 the control could not be hosted\n"
     "or the call failed; 2 bad usage, or the page cannot be read or has no control.\n";
@@ -132,7 +134,8 @@ std::string Narrow(const std::wstring& text) {
   return out;
 }
 
-// 0 when parsed, else an exit code (help printed, or a usage error). The
+// 0 when parsed, -1 when the help or the version was printed, else an exit
+// code (a usage error). The
 // arguments are the wide ones, so that an address keeps every character.
 int ParseOptions(const std::vector<std::wstring>& wide_args, Options* o) {
   const int argc = static_cast<int>(wide_args.size());
@@ -143,6 +146,9 @@ int ParseOptions(const std::vector<std::wstring>& wide_args, Options* o) {
     const bool has_value = i + 1 < argc;
     if (arg == "--help" || arg == "-h" || arg == "/?") {
       std::printf("%s", kUsage);
+      return -1;
+    } else if (arg == "--version") {
+      std::printf("pagehost %s\n", TESS_VERSION_TEXT);
       return -1;
     } else if (arg == "--url") {
       if (!has_value) return Usage("--url needs an address");

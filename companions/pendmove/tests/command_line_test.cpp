@@ -13,33 +13,38 @@ TEST(ParseCommandLine, Table) {
   const struct {
     std::vector<std::string> args;
     bool help;
+    bool version;
     const char* install_dir;  // nullptr: none given
     unsigned long stop_after;
     const char* hold_name;
     const char* error;
   } cases[] = {
-      {{}, false, nullptr, 0, "", ""},
-      {{"C:\\Program Files\\T"}, false, "C:\\Program Files\\T", 0, "", ""},
-      {{"rel"}, false, "rel", 0, "", ""},
-      {{"--help"}, true, nullptr, 0, "", ""},
-      {{"/?"}, true, nullptr, 0, "", ""},
-      {{"-h", "C:\\x"}, true, "C:\\x", 0, "", ""},
-      {{"C:\\x", "--stop-after", "2"}, false, "C:\\x", 2, "", ""},
-      {{"--stop-after", "1"}, false, nullptr, 1, "", ""},
-      {{"--stop-after"}, false, nullptr, 0, "", "--stop-after needs a count from 1"},
-      {{"--stop-after", "0"}, false, nullptr, 0, "", "--stop-after needs a count from 1"},
-      {{"--stop-after", "x"}, false, nullptr, 0, "", "--stop-after needs a count from 1"},
-      {{"--stop-after", "-1"}, false, nullptr, 0, "", "--stop-after needs a count from 1"},
-      {{"C:\\x", "C:\\y"}, false, "C:\\x", 0, "", "more than one install directory"},
-      {{""}, false, nullptr, 0, "", "the install directory is empty"},
-      {{"--force"}, false, nullptr, 0, "", "unknown option --force"},
-      {{"C:\\x", "--hold-before-move", "tspend-hold_7"}, false, "C:\\x", 0, "tspend-hold_7", ""},
-      {{"--hold-before-move"}, false, nullptr, 0, "", kBadHold},
-      {{"--hold-before-move", ""}, false, nullptr, 0, "", kBadHold},
-      {{"--hold-before-move", "a\\b"}, false, nullptr, 0, "", kBadHold},
-      {{"--hold-before-move", "Global\\x"}, false, nullptr, 0, "", kBadHold},
-      {{"--hold-before-move", "a.b"}, false, nullptr, 0, "", kBadHold},
-      {{"--hold-before-move", std::string(65, 'a')}, false, nullptr, 0, "", kBadHold},
+      {{}, false, false, nullptr, 0, "", ""},
+      {{"C:\\Program Files\\T"}, false, false, "C:\\Program Files\\T", 0, "", ""},
+      {{"rel"}, false, false, "rel", 0, "", ""},
+      {{"--help"}, true, false, nullptr, 0, "", ""},
+      {{"/?"}, true, false, nullptr, 0, "", ""},
+      {{"-h", "C:\\x"}, true, false, "C:\\x", 0, "", ""},
+      {{"C:\\x", "--stop-after", "2"}, false, false, "C:\\x", 2, "", ""},
+      {{"--stop-after", "1"}, false, false, nullptr, 1, "", ""},
+      {{"--stop-after"}, false, false, nullptr, 0, "", "--stop-after needs a count from 1"},
+      {{"--stop-after", "0"}, false, false, nullptr, 0, "", "--stop-after needs a count from 1"},
+      {{"--stop-after", "x"}, false, false, nullptr, 0, "", "--stop-after needs a count from 1"},
+      {{"--stop-after", "-1"}, false, false, nullptr, 0, "", "--stop-after needs a count from 1"},
+      {{"C:\\x", "C:\\y"}, false, false, "C:\\x", 0, "", "more than one install directory"},
+      {{""}, false, false, nullptr, 0, "", "the install directory is empty"},
+      {{"--force"}, false, false, nullptr, 0, "", "unknown option --force"},
+      {{"C:\\x", "--hold-before-move", "tspend-hold_7"}, false, false, "C:\\x", 0, "tspend-hold_7", ""},
+      {{"--hold-before-move"}, false, false, nullptr, 0, "", kBadHold},
+      {{"--hold-before-move", ""}, false, false, nullptr, 0, "", kBadHold},
+      {{"--hold-before-move", "a\\b"}, false, false, nullptr, 0, "", kBadHold},
+      {{"--hold-before-move", "Global\\x"}, false, false, nullptr, 0, "", kBadHold},
+      {{"--hold-before-move", "a.b"}, false, false, nullptr, 0, "", kBadHold},
+      {{"--hold-before-move", std::string(65, 'a')}, false, false, nullptr, 0, "", kBadHold},
+      {{"--version"}, false, true, nullptr, 0, "", ""},
+      {{"C:\\x", "--version"}, false, true, "C:\\x", 0, "", ""},
+      {{"--version", "--help"}, true, true, nullptr, 0, "", ""},
+      {{"--Version"}, false, false, nullptr, 0, "", "unknown option --Version"},
   };
   for (const auto& c : cases) {
     std::string row;
@@ -49,6 +54,7 @@ TEST(ParseCommandLine, Table) {
     EXPECT_EQ(c.error, line.error);
     if (!line.error.empty()) continue;
     EXPECT_EQ(c.help, line.help);
+    EXPECT_EQ(c.version, line.version);
     EXPECT_EQ(c.install_dir != nullptr, line.has_install_dir);
     if (c.install_dir) {
       EXPECT_EQ(c.install_dir, line.install_dir);
