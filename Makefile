@@ -1,9 +1,9 @@
-# Front door: make demo | make test | make bench | make build | make clean
+# Front door: make demo | make test | make bench | make dist | make build | make clean
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 PRESETS := windows windows-x86 native
 
-.PHONY: setup build test demo bench clean $(addprefix build-,$(PRESETS))
+.PHONY: setup build test demo bench dist clean $(addprefix build-,$(PRESETS))
 
 setup:
 	@bash scripts/setup
@@ -37,6 +37,12 @@ bench: setup build-windows
 	@TESS_BENCH_SKIP_PUBLISH=1 bash scripts/bench
 	@echo
 	@bash scripts/bench-engine build/windows build/native-bench/bin/nqpack
+
+# What an administrator deploys (scripts/dist): MSIs, the control's CAB,
+# signed binaries, policy templates, SHA256SUMS. SIGN_CERT and SIGN_KEY (PEM)
+# sign them; without them a throwaway test certificate does.
+dist: setup
+	@SIGN_CERT=$(SIGN_CERT) SIGN_KEY=$(SIGN_KEY) JOBS=$(JOBS) bash scripts/dist
 
 clean:
 	-@scripts/wine-stop build/windows

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The x64 MSI built from the build tree's binaries, under Wine in a prefix of
+# its own: install with every policy property, then the files, the policy
+# values and the control's registration (equal to what its own registration
+# writes, and the page host creates the control from it); a second install
+# repairs; uninstall leaves nothing of ours. Then Authenticode: the signed MSI
+# and a signed binary verify, a copy with one byte changed does not.
+#
+#   msi_install_test.sh BUILD_DIR VERSION
+set -uo pipefail
+build=$(cd "${1:?usage: msi_install_test.sh BUILD_DIR VERSION}" && pwd)
+version=${2:?}
+scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)
+work=$build/msi-test
+rm -rf "$work"
+mkdir -p "$work"
+export TESS_WINEPREFIX=$work/wineprefix
+source "$scripts/wine-env"
+tess_wine_env "$build"
+tess_wine_ensure_prefix || exit 1
+tess_wine_ensure_display
+trap 'wineserver -k >/dev/null 2>&1; [ -f "$WINEPREFIX.xvfb.pid" ] && kill "$(cat "$WINEPREFIX.xvfb.pid")" 2>/dev/null' EXIT
+sys32=$WINEPREFIX/drive_c/windows/system32
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# The value of NAME under KEY ("(Default)" for the default), or nothing.
+reg_value() {
+  wine reg query "$1" ${2:+/v "$2"} 2>/dev/null | tr -d '\r' |
+    awk -v n="${2:-(Default)}" '$1 == n && $2 ~ /^REG_/ { sub(/^[ ]*[^ ]+[ ]+REG_[A-Z_]+[ ]+/, ""); print }'
+}
+# Every key and value of ours in HKCR, as text (paths made comparable).
+dump_registration() {
+  local k
+  for k in 'CLSID\{6C46D0C1-1B3C-4D1E-AB6C-3ADEA4D86346}' 'CLSID\{FB84EAAF-3659-4AF6-A796-15F449A9773B}' \
+           'SARVIKVT.SarvikVTCtrl.1' 'SARVIKVT.SarvikVTPropPage.1' 'TypeLib\{2112C1CE-4172-4CF0-A34C-B27FB4AF5141}' \
+           'Interface\{0AAE3ADD-CCB4-4123-B1D4-E1FAA160A516}' 'Interface\{E5C28B6A-D942-470E-A402-9D261E8C20A5}'; do
+    wine reg query "HKCR\\$k" /s 2>/dev/null | tr -d '\r' | sed '/^$/d; /^reg: /d'
+  done | sed 's|C:\\windows\\system32\\$|C:\\windows\\system32|I'
+}
+
+# The package, signed with a throwaway certificate.
+"$scripts/dist-test-certificate" "$work/cert" || exit 1
+cert=$work/cert/test-signing.crt
+msi=$work/TessarinSuiteVT-$version-x64.msi
+"$scripts/dist-msi" "$build/bin" x64 "$version" "$msi" || exit 1
+"$scripts/dist-sign" "$cert" "$work/cert/test-signing.key" "$msi" || exit 1
+msi_win=$(winepath -w "$msi")
+
+echo "== msiexec /i with every policy property"
+wine msiexec /i "$msi_win" /qn \
+  UPDATESERVERS=http://127.0.0.1:8080/suite UPDATESERVERS_2=https://updates.example.com/suite \
+  ENGINESERVERS=http://127.0.0.1:8080/engine CONTROLORIGINS=http://127.0.0.1:8080 \
+  UPDATEMIRRORS=http://127.0.0.1:8081/mirror LAUNCHKEY=AB12CD 'TRUSTROOT=C:\Program Files\ZOKRA\root.json' ||
+  fail "msiexec /i exited with $?"
+
+installed=(TsfetchV.dll nqbundle.dll TsfetchV.exe Tsexpand.dll Tspend.exe SarvikVT.OCX)
+sources=(TsfetchV.dll nqbundle.dll Tsrenew.exe Tsexpand.dll Tspend.exe SarvikVT.OCX)
+for i in "${!installed[@]}"; do
+  cmp -s "$sys32/${installed[$i]}" "$build/bin/${sources[$i]}" ||
+    fail "system32\\${installed[$i]} is not ${sources[$i]} of the build"
+done
+
+policy='HKLM\Software\Policies\ZOKRA\Tessarin Suite VT'
+while IFS='|' read -r key name want; do
+  got=$(reg_value "$policy$key" "$name")
+  [ "$got" = "$want" ] || fail "policy $key $name: got '$got', want '$want'"
+done <<'ROWS'
+\UpdateServers|1|http://127.0.0.1:8080/suite
+\UpdateServers|2|https://updates.example.com/suite
+\EngineServers|1|http://127.0.0.1:8080/engine
+\ControlOrigins|1|http://127.0.0.1:8080
+\UpdateMirrors|1|http://127.0.0.1:8081/mirror
+|LaunchKey|AB12CD
+|TrustRoot|C:\Program Files\ZOKRA\root.json
+ROWS
+# A property not given writes nothing.
+for absent in '\UpdateServers|3' '\EngineServers|2' '\UpdateMirrors|2'; do
+  [ -z "$(reg_value "$policy${absent%|*}" "${absent#*|}")" ] || fail "policy $absent written without its property"
+done
+
+echo "== the page host creates the control from the MSI's registration"
+page=$work/page.html
+printf '<html><body><object classid="clsid:6C46D0C1-1B3C-4D1E-AB6C-3ADEA4D86346" width="146" height="100"></object></body></html>\n' > "$page"
+wine "$build/bin/pagehost.exe" --hidden --seconds 1 "$(winepath -w "$page")" >"$work/pagehost.log" 2>&1 ||
+  fail "pagehost could not host the control (exit $?): $(tr -d '\r' < "$work/pagehost.log")"
+
+echo "== the registration equals the control's own (regsvr32)"
+dump_registration > "$work/msi-registration.txt"
+
+echo "== a second msiexec /i repairs"
+rm -f "$sys32/TsfetchV.dll"
+wine reg delete 'HKCR\CLSID\{6C46D0C1-1B3C-4D1E-AB6C-3ADEA4D86346}\InprocServer32' /f >/dev/null 2>&1
+wine msiexec /i "$msi_win" /qn || fail "second msiexec /i exited with $?"
+cmp -s "$sys32/TsfetchV.dll" "$build/bin/TsfetchV.dll" || fail "the repair did not bring back TsfetchV.dll"
+[ "$(reg_value 'HKCR\CLSID\{6C46D0C1-1B3C-4D1E-AB6C-3ADEA4D86346}\InprocServer32')" = 'C:\windows\system32\SarvikVT.OCX' ] ||
+  fail "the repair did not bring back the control's InprocServer32"
+[ "$(reg_value "$policy" LaunchKey)" = AB12CD ] || fail "the repair lost the LaunchKey policy"
+
+echo "== msiexec /x leaves nothing of ours"
+wine msiexec /x "$msi_win" /qn || fail "msiexec /x exited with $?"
+for f in "${installed[@]}"; do [ ! -e "$sys32/$f" ] || fail "system32\\$f left behind"; done
+[ -z "$(dump_registration)" ] || fail "registration left behind: $(dump_registration | head -3)"
+wine reg query 'HKLM\Software\Policies\ZOKRA' >/dev/null 2>&1 && fail "the policy key is left behind"
+
+# The control's own registration in the same prefix, for the comparison.
+cp "$build/bin/SarvikVT.OCX" "$sys32/SarvikVT.OCX"
+wine regsvr32 /s 'C:\windows\system32\SarvikVT.OCX' || fail "regsvr32 failed"
+dump_registration > "$work/regsvr32-registration.txt"
+wine regsvr32 /s /u 'C:\windows\system32\SarvikVT.OCX'
+rm -f "$sys32/SarvikVT.OCX"
+diff -u "$work/regsvr32-registration.txt" "$work/msi-registration.txt" ||
+  fail "the MSI's registration differs from the control's own (above: - regsvr32, + MSI)"
+
+echo "== Authenticode: signed files verify, a changed byte does not"
+cp "$build/bin/TsfetchV.dll" "$work/TsfetchV.dll"
+"$scripts/dist-sign" "$cert" "$work/cert/test-signing.key" "$work/TsfetchV.dll" || fail "signing a PE failed"
+for signed in "$msi" "$work/TsfetchV.dll"; do
+  osslsigncode verify -CAfile "$cert" -in "$signed" >/dev/null 2>&1 || fail "$(basename "$signed") does not verify"
+  tampered=$work/tampered-$(basename "$signed")
+  cp "$signed" "$tampered"
+  offset=$(( $(stat -c %s "$tampered") / 3 ))
+  byte=$(od -An -tu1 -j "$offset" -N1 "$tampered" | tr -d ' ')
+  printf "$(printf '\\%03o' $(( (byte + 1) % 256 )))" | dd of="$tampered" bs=1 seek="$offset" conv=notrunc status=none
+  osslsigncode verify -CAfile "$cert" -in "$tampered" >/dev/null 2>&1 &&
+    fail "$(basename "$signed") with byte $offset changed still verifies"
+done
+
+echo "$failures failure(s)"
+[ "$failures" -eq 0 ]
