@@ -149,8 +149,7 @@ int CheckEngineFiles(StepContext& ctx) {
                        kEngineDescriptorPackage))
     return 0;
   const std::string name = ReadEngineDescriptor(ctx.workDir).productConfiguration;
-  // The name comes from a server and names a file in the work folder.
-  if (!tess::IsPlainFileName(name) ||
+  if (!IsProductConfigurationName(name) ||
       !FetchedForCheck(
           FetchConfigurationPackage(ctx, ctx.engineServer, "/CONFIG/" + name, name, kProductConfigurationFile, true),
           "tsprod.ui"))

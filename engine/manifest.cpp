@@ -50,9 +50,9 @@ StepResult PrepareEngineFiles(StepContext& ctx) {
                                        kEngineDescriptorPackage, kEngineDescriptorFile);
   if (!result.ok) return result;
   const EngineDescriptor descriptor = ReadEngineDescriptor(ctx.workDir);
-  // The name comes from a server and names a file in the work folder.
-  if (!tess::IsPlainFileName(descriptor.productConfiguration))
-    return StepResult::Failure(kInitiateErrorMessage, "the product configuration's name is not a plain file name");
+  if (!IsProductConfigurationName(descriptor.productConfiguration))
+    return StepResult::Failure(kInitiateErrorMessage,
+                               "the product configuration's name is not a URL-safe plain file name");
   result = FetchForPreCheck(ctx, ctx.engineServer, "/CONFIG/" + descriptor.productConfiguration,
                             descriptor.productConfiguration, kProductConfigurationFile);
   if (!result.ok) return result;

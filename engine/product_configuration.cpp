@@ -4,7 +4,9 @@
 
 #include "debug_output.h"
 #include "needs_update.h"
+#include "path_rules.h"
 #include "profile_section.h"
+#include "url_safe_name.h"
 
 namespace tess::engine {
 
@@ -15,6 +17,10 @@ EngineDescriptor ReadEngineDescriptor(const std::string& workDir) {
   char name[260] = {};
   GetPrivateProfileStringA("PRODUCT", "Tessarin Suite", "tsprod.ui", name, sizeof(name), file.c_str());
   return EngineDescriptor{version, name};
+}
+
+bool IsProductConfigurationName(const std::string& name) {
+  return tess::IsPlainFileName(name) && tess::IsUrlSafeName(name);
 }
 
 void ForEachEngineLine(const std::string& workDir, const std::function<bool(const EngineLine&)>& take) {

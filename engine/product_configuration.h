@@ -20,6 +20,12 @@ struct EngineDescriptor {
 };
 EngineDescriptor ReadEngineDescriptor(const std::string& workDir);
 
+// True for a product-configuration name the engine fetches: it comes from a
+// server, names a file in the work folder and is fetched from
+// "<engine URL>/CONFIG/<name>", so it is a plain file name
+// (tess::IsPlainFileName) and URL-safe (tess::IsUrlSafeName).
+bool IsProductConfigurationName(const std::string& name);
+
 // Calls `take` with every [ENGINE] line of "<workDir>\tsprod.cfg" that keeps
 // the format (engine_line.h), in file order, until it returns false. A line
 // that does not is skipped with the debug line

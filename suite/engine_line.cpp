@@ -2,6 +2,7 @@
 
 #include "line_fields.h"
 #include "path_rules.h"
+#include "url_safe_name.h"
 
 EngineLineError ParseEngineLine(const std::string& text, EngineLine* line) {
   *line = EngineLine();
@@ -14,6 +15,8 @@ EngineLineError ParseEngineLine(const std::string& text, EngineLine* line) {
   if (!tess::IsPlainFileName(line->packageName)) return EngineLineError::kUnsafePackageName;
   if (!tess::IsPlainFileName(line->targetName)) return EngineLineError::kUnsafeTargetName;
   if (!IsServerFolder(line->serverFolder)) return EngineLineError::kUnsafeServerFolder;
+  if (!tess::IsUrlSafeName(line->packageName)) return EngineLineError::kUrlUnsafePackageName;
+  if (!IsUrlSafeServerFolder(line->serverFolder)) return EngineLineError::kUrlUnsafeServerFolder;
   return EngineLineError::kNone;
 }
 
@@ -25,6 +28,8 @@ const char* EngineLineErrorText(EngineLineError error) {
     case EngineLineError::kUnsafePackageName: return "package name is not a plain file name";
     case EngineLineError::kUnsafeTargetName: return "target name is not a plain file name";
     case EngineLineError::kUnsafeServerFolder: return "server folder is not \"/\"-separated plain names";
+    case EngineLineError::kUrlUnsafePackageName: return "package name holds a character that a URL path does not keep";
+    case EngineLineError::kUrlUnsafeServerFolder: return "server folder holds a character that a URL path does not keep";
   }
   return "unknown";
 }
@@ -45,5 +50,11 @@ bool IsServerFolderSegment(const std::string& segment) { return tess::IsPlainFil
 bool IsServerFolder(const std::string& folder) {
   for (const std::string& segment : ServerFolderSegments(folder))
     if (!IsServerFolderSegment(segment)) return false;
+  return true;
+}
+
+bool IsUrlSafeServerFolder(const std::string& folder) {
+  for (const std::string& segment : ServerFolderSegments(folder))
+    if (!tess::IsUrlSafeName(segment)) return false;
   return true;
 }

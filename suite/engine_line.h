@@ -11,7 +11,9 @@
 // all six fields, both names are plain file names (tess::IsPlainFileName) and
 // the server folder is a server folder (IsServerFolder): the package is
 // fetched from "<engine URL>/<server folder>/<package>" and the file installed
-// as "<install directory>\<target>", and neither may lead anywhere else.
+// as "<install directory>\<target>", and neither may lead anywhere else. The
+// package name and every segment of the server folder must also be URL-safe
+// (tess::IsUrlSafeName), so that the URL asks for exactly that file.
 #pragma once
 #include <string>
 #include <vector>
@@ -33,6 +35,8 @@ enum class EngineLineError {
   kUnsafePackageName,
   kUnsafeTargetName,
   kUnsafeServerFolder,
+  kUrlUnsafePackageName,
+  kUrlUnsafeServerFolder,
 };
 
 // Splits `text` into `line`. kNone when the line is usable; otherwise why
@@ -53,3 +57,6 @@ bool IsServerFolderSegment(const std::string& segment);
 // True for a server folder: one or more "/"-separated segments, each of which
 // passes IsServerFolderSegment (so no leading, trailing or double "/").
 bool IsServerFolder(const std::string& folder);
+
+// True when every segment of `folder` is URL-safe (tess::IsUrlSafeName).
+bool IsUrlSafeServerFolder(const std::string& folder);

@@ -4,6 +4,7 @@
 
 #include "line_fields.h"
 #include "path_rules.h"
+#include "url_safe_name.h"
 
 ManifestLineError ParseManifestLine(const std::string& text, ManifestLine* line) {
   *line = ManifestLine();
@@ -22,6 +23,7 @@ ManifestLineError ParseManifestLine(const std::string& text, ManifestLine* line)
     if (field->size() > kMaxManifestPartChars) return ManifestLineError::kPartTooLong;
   if (!tess::IsPlainFileName(line->packageName)) return ManifestLineError::kUnsafePackageName;
   if (!tess::IsPlainFileName(line->targetName)) return ManifestLineError::kUnsafeTargetName;
+  if (!tess::IsUrlSafeName(line->packageName)) return ManifestLineError::kUrlUnsafePackageName;
   return ManifestLineError::kNone;
 }
 
@@ -34,6 +36,7 @@ const char* ManifestLineErrorText(ManifestLineError error) {
     case ManifestLineError::kPartTooLong: return "a part longer than 19 characters";
     case ManifestLineError::kUnsafePackageName: return "package name is not a plain file name";
     case ManifestLineError::kUnsafeTargetName: return "target name is not a plain file name";
+    case ManifestLineError::kUrlUnsafePackageName: return "package name holds a character that a URL path does not keep";
   }
   return "unknown";
 }

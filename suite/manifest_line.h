@@ -11,7 +11,10 @@
 // The manifest comes from a server, so a line is taken only when it keeps the
 // format (at most 511 characters, a key and seven fields of at most 19
 // characters each) and both names are plain file names (IsPlainFileName): a
-// name can never lead a file outside the folder it is placed in.
+// name can never lead a file outside the folder it is placed in. The package
+// is fetched from "<source URL>/PACK/<package>", so its name must also be
+// URL-safe (tess::IsUrlSafeName): never a "%", "#", "?" or space that would
+// ask the server for another file.
 #pragma once
 #include <string>
 
@@ -34,6 +37,7 @@ enum class ManifestLineError {
   kPartTooLong,     // the key or a field has more than 19 characters
   kUnsafePackageName,
   kUnsafeTargetName,
+  kUrlUnsafePackageName,
 };
 
 constexpr size_t kMaxManifestLineChars = 511;

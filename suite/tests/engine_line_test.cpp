@@ -81,6 +81,18 @@ TEST(EngineLine, LinesThatBreakTheFormatOrNameUnsafeFilesAreRefused) {
       {"e.ui=e.dll,C,0,a\\b,0,1", EngineLineError::kUnsafeServerFolder},
       {"e.ui=e.dll,C,0,C:,0,1", EngineLineError::kUnsafeServerFolder},
       {"e.ui=e.dll,C,0,x?y,0,1", EngineLineError::kUnsafeServerFolder},
+      // Both are appended to the engine URL: they must ask for exactly that file.
+      {"%2e%2e%2f%2e%2e%2fx=e.dll,C,0,ENGINE,0,1", EngineLineError::kUrlUnsafePackageName},
+      {"e#.ui=e.dll,C,0,ENGINE,0,1", EngineLineError::kUrlUnsafePackageName},
+      {"e .ui=e.dll,C,0,ENGINE,0,1", EngineLineError::kUrlUnsafePackageName},
+      {"e;x.ui=e.dll,C,0,ENGINE,0,1", EngineLineError::kUrlUnsafePackageName},
+      {"e.ui=e.dll,C,0,%2e%2e,0,1", EngineLineError::kUrlUnsafeServerFolder},
+      {"e.ui=e.dll,C,0,ENGINE/a%2fb,0,1", EngineLineError::kUrlUnsafeServerFolder},
+      {"e.ui=e.dll,C,0,ENGINE/x#y,0,1", EngineLineError::kUrlUnsafeServerFolder},
+      {"e.ui=e.dll,C,0,my engine,0,1", EngineLineError::kUrlUnsafeServerFolder},
+      // The target name is never part of a URL: it may hold such characters.
+      {"e.ui=e #1;%.dll,C,0,ENGINE,0,1", EngineLineError::kNone},
+      {"e-1_(x)~@.ui=e.dll,C,0,ENGINE/v2.0/x86,0,1", EngineLineError::kNone},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -82,4 +82,28 @@ TEST(ManifestLine, NamesThatAreNotPlainFileNamesAreRefused) {
   EXPECT_EQ(ManifestLineError::kMissingFields, ParseManifestLine("p.ui=,C,1,v,0,-,1", &line));
 }
 
+TEST(ManifestLine, PackagesThatAreNotUrlSafeAreRefused) {
+  // The package is appended to "<source URL>/PACK/"; the target never is.
+  const struct {
+    const char* text;
+    ManifestLineError want;
+  } cases[] = {
+      {"%2e%2e%2f%2e%2e%2fx=a.exe,C,1,v,0,-,1", ManifestLineError::kUrlUnsafePackageName},
+      {"%2e%2e%2fx=a.exe,C,1,v,0,-,1", ManifestLineError::kUrlUnsafePackageName},
+      {"a#b.ui=a.exe,C,1,v,0,-,1", ManifestLineError::kUrlUnsafePackageName},
+      {"a;b.ui=a.exe,C,1,v,0,-,1", ManifestLineError::kUrlUnsafePackageName},
+      {"a b.ui=a.exe,C,1,v,0,-,1", ManifestLineError::kUrlUnsafePackageName},
+      {"a\xE9.ui=a.exe,C,1,v,0,-,1", ManifestLineError::kUrlUnsafePackageName},
+      {"a\xC3\xA9.ui=a.exe,C,1,v,0,-,1", ManifestLineError::kUrlUnsafePackageName},
+      {"a.ui=a #1;%.exe,C,1,v,0,-,1", ManifestLineError::kNone},
+      {"a-1_(x)~@$.ui=a.exe,C,1,v,0,-,1", ManifestLineError::kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ManifestLine line;
+    const ManifestLineError got = ParseManifestLine(c.text, &line);
+    EXPECT_EQ(c.want, got) << ManifestLineErrorText(got);
+  }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "fixed_names.h"
 #include "manifest_line.h"
 #include "path_rules.h"
+#include "url_safe_name.h"
 
 namespace nqpack {
 namespace {
@@ -31,18 +32,6 @@ bool IsPrintableAscii(const std::string& text) {
   return true;
 }
 
-// Characters that stand for themselves in a URL path: clients append names
-// to a base URL as they are, so "#", "?", "%" or a space would ask the server
-// for another file.
-bool IsUrlSafe(const std::string& text) {
-  for (char c : text) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    std::string("-._~!$&'()+@").find(c) != std::string::npos;
-    if (!ok) return false;
-  }
-  return true;
-}
-
 // The format rules of one column of a configuration line; "" when it keeps them.
 std::string ColumnFault(const char* column, const std::string& text) {
   const std::string what = std::string(column) + " " + Quoted(text);
@@ -62,18 +51,18 @@ std::string FileNameFault(const char* column, const std::string& name, bool inUr
   if (name[0] == ';' || name[0] == '[') {
     return std::string(column) + " " + Quoted(name) + " begins like an INI comment or section";
   }
-  if (inUrl && !IsUrlSafe(name)) {
+  if (inUrl && !tess::IsUrlSafeName(name)) {
     return std::string(column) + " " + Quoted(name) + " holds a character that a URL path does not keep";
   }
   return "";
 }
 
-// The engine's own server-folder rule (engine_line.h), and URL-safe segments.
+// The engine's own server-folder rules (engine_line.h): plain, URL-safe segments.
 std::string ServerFolderFault(const std::string& folder) {
   std::string fault = ColumnFault("server folder", folder);
   if (!fault.empty()) return fault;
   for (const std::string& segment : ServerFolderSegments(folder)) {
-    if (!IsServerFolderSegment(segment) || !IsUrlSafe(segment)) {
+    if (!IsServerFolderSegment(segment) || !tess::IsUrlSafeName(segment)) {
       return "server folder " + Quoted(folder) + " has the segment " + Quoted(segment) +
              "; segments are plain names, never empty, \".\" or \"..\"";
     }

@@ -1,9 +1,10 @@
 // What the publisher writes into the server's configuration files, and the
 // refusals that keep every published line one that clients take: the
 // engine's own manifest splitting (ParseManifestLine) and selection
-// (IsLineSelected) judge each manifest line, and the plain-file-name rule
-// (tess::IsPlainFileName) judges every name. No Windows API and no file
-// access.
+// (IsLineSelected) judge each manifest line, the plain-file-name rule
+// (tess::IsPlainFileName) judges every name and the URL-safe-name rule
+// (tess::IsUrlSafeName) every name the clients append to a URL. No Windows
+// API and no file access.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -32,9 +33,9 @@ std::vector<std::string> WorkFolderNames(const std::string& productConfig);
 //  - a column that would break the line format: a "," or "=", a character
 //    outside printable ASCII, more than 19 characters, a line over 511;
 //  - a target or package name that is not a plain file name, a package or
-//    product-configuration name that is not URL-safe (letters, digits and
-//    - . _ ~ ! $ & ' ( ) + @), a server folder that is not "/"-separated
-//    such names (no empty, "." or ".." segment);
+//    product-configuration name that is not URL-safe (tess::IsUrlSafeName:
+//    letters, digits and - . _ ~ ! $ & ' ( ) + @), a server folder that is
+//    not "/"-separated such names (no empty, "." or ".." segment);
 //  - a destination type other than "1", "2", "4"; a category that no
 //    installation would ever select; a fixed-name category ("Language",
 //    "Bulletin", "DefaultAllow", "PolicyIP", "PolicyPort") whose
