@@ -176,13 +176,25 @@ TEST_F(EngineUpdateTest, HostileEngineLinesAreSkippedAndNothingLeavesTheInstallF
       "p4.ui=evil.dll,00000000,0,/ENGINE,0,1",
       "p5.ui=evil.dll,00000000,0,a\\b,0,1",
       "p6.ui=evil.dll,00000000,0,ENGINE",
+      // Names a URL would not keep as they are: the request would name another file.
+      "%2e%2e%2f%2e%2e%2fx=evil.dll,00000000,0,ENGINE,0,1",
+      "p7#.ui=evil.dll,00000000,0,ENGINE,0,1",
+      "p8 x.ui=evil.dll,00000000,0,ENGINE,0,1",
+      "p9.ui=evil.dll,00000000,0,ENGINE/%2e%2e,0,1",
+      "p10.ui=evil.dll,00000000,0,ENGINE/a;b,0,1",
   };
   const char* const why[] = {
       "target name is not a plain file name",   "target name is not a plain file name",
       "package name is not a plain file name",  "server folder is not \"/\"-separated plain names",
       "server folder is not \"/\"-separated plain names", "server folder is not \"/\"-separated plain names",
       "fewer than six fields",
+      "package name holds a character that a URL path does not keep",
+      "package name holds a character that a URL path does not keep",
+      "package name holds a character that a URL path does not keep",
+      "server folder holds a character that a URL path does not keep",
+      "server folder holds a character that a URL path does not keep",
   };
+  static_assert(sizeof(hostile) == sizeof(why), "one reason per line");
   EngineTree engine;
   for (const char* line : hostile) engine.AddLine(line);
   engine.Add("e.ui", "e.dll", "new engine");
@@ -208,6 +220,32 @@ TEST_F(EngineUpdateTest, HostileEngineLinesAreSkippedAndNothingLeavesTheInstallF
   EXPECT_EQ("new engine", tess_test::ReadFileBytes(Install("e.dll")));
   EXPECT_EQ((std::vector<std::string>{"a.exe", "e.dll"}), tess_test::FolderNames(install_.path()));
   EXPECT_EQ(parentBefore, tess_test::FolderNames(parent));
+}
+
+TEST_F(EngineUpdateTest, AProductConfigurationNameThatIsNotAUrlSafeFileNameIsNeverFetched) {
+  const char* const names[] = {"..\\tsprod.ui", "%2e%2e%2fx.ui", "a#b.ui", "a b.ui", "a;b.ui"};
+  for (const char* name : names) {
+    SCOPED_TRACE(std::string("name: [") + name + "]");
+    server_.http().Clear();
+    tess_test::TempDir install("engine-product-name");
+    UseEngineFiles();
+    PublishCurrentManifest(install.path());
+    EngineTree engine;
+    engine.Version("6").ProductName(name).Add("e.ui", "e.dll", "new engine");
+    engine.Publish(server_.tree());
+    ASSERT_TRUE(tess_test::WriteFileBytes(install.Join("e.dll"), "old engine"));
+    // The descriptor alone: no request for the configuration, the manifest or a package.
+    server_.tree().Expect(server_.http(), EngineTree::DescriptorPath());
+
+    const DownloadRun run = update_test::RunDownload(server_.url(), install.path());
+    EXPECT_EQ(0, run.result) << Lines(run);
+    ASSERT_EQ(1u, run.boxes.size()) << tess_test::DescribeSeen(run.boxes);
+    EXPECT_EQ(update_test::kText106, run.boxes[0].text);
+    server_.http().VerifyRequests();
+    EXPECT_EQ("(none)", run.update);
+    EXPECT_EQ("(none)", update_test::EngineVersionValue());
+    EXPECT_EQ("old engine", tess_test::ReadFileBytes(install.Join("e.dll")));
+  }
 }
 
 TEST_F(EngineUpdateTest, EachFaultStopsTheUpdateWithItsMessageAndKeepsTheInstalledFiles) {

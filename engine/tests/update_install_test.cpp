@@ -247,6 +247,46 @@ TEST_F(UpdateInstallTest, DuplicateLinesAreFetchedOnce) {
   }
 }
 
+TEST_F(UpdateInstallTest, PackagesAUrlWouldNotKeepAreSkippedAndNeverFetched) {
+  info_.Reset({{"UrlEngine", server_.engineUrl().c_str()}, {"DownMsg", "TRUE"}});
+  Publish("good.ui", "good.exe", "good file", "1", "-", "0");
+  // Each would ask the server for another file than "/PACK/<package>":
+  // "%2e%2e%2f" is "../" once decoded, "#" and "?" end the path.
+  const struct {
+    const char* package;
+    const char* target;
+  } hostile[] = {
+      {"%2e%2e%2f%2e%2e%2fx", "u1.exe"},
+      {"%2e%2e%2fgood.ui", "u2.exe"},
+      {"u3#.ui", "u3.exe"},
+      {"u4 x.ui", "u4.exe"},
+      {"u5;x.ui", "u5.exe"},
+      {"caf\xE9.ui", "u6.exe"},
+  };
+  std::vector<std::string> lines;
+  for (const auto& h : hostile) {
+    lines.push_back(std::string(h.package) + "=" + h.target + ",00000000,1,-,0,0,9");
+    manifest_.AddLine(lines.back());
+  }
+  server_.tree().SetManifest(manifest_);
+  server_.tree().Expect(server_.http(), "/PACK/tsman.ui");
+  server_.tree().Expect(server_.http(), "/PACK/good.ui");
+
+  const DownloadRun run = update_test::RunDownload(server_.url(), install_.path());
+  EXPECT_EQ(1, run.result) << Lines(run);
+  EXPECT_EQ("TRUE", run.update);
+  EXPECT_TRUE(run.boxes.empty()) << tess_test::DescribeSeen(run.boxes);
+  server_.http().VerifyRequests();  // any other request is reported here
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    const std::string want = "[QTESS] skipped manifest line \"" + lines[i] +
+                             "\": package name holds a character that a URL path does not keep";
+    EXPECT_EQ(1, std::count(run.lines.begin(), run.lines.end(), want)) << Lines(run);
+  }
+  EXPECT_EQ(Crc32Text("good file"), InstalledCrc(Install("good.exe")));
+  EXPECT_EQ((std::vector<std::string>{"good.exe"}), tess_test::FolderNames(install_.path()));
+}
+
 // What another thread saw of the progress window while NqHTTPDownload ran on
 // the test's thread: it reads texts without sending the window a message, so
 // it never waits for the engine's thread.
