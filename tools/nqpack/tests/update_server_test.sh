@@ -2,7 +2,9 @@
 # A published tree served by scripts/update-server (started and stopped by the
 # ctest fixture update_server): the manifest is fetched over HTTP byte for
 # byte, the access log shows each request, a publish while the server runs is
-# served whole, and `stop` ends exactly that nginx.
+# served whole, started by root its workers run as "nobody", a state or served
+# folder that nginx.conf would not keep as it is is refused before anything is
+# written or stopped, and `stop` ends exactly that nginx.
 #   update_server_test.sh NQPACK SUITE STATE_DIR
 set -euo pipefail
 nqpack=$1 suite=$2 state=$3
@@ -54,6 +56,56 @@ printf 'changed while served\r\n' > "$work/suite/readme.txt"
 cmp -s "$work/readme.ui" "$root/PACK/readme.ui" || fail "the republished readme.ui is not the one served"
 "$nqpack" unpack "$work/readme.ui" "$work/readme.txt" >/dev/null
 [ "$(cat "$work/readme.txt")" = $'changed while served\r' ] || fail "the served package holds the old readme"
+
+# Started by root, the master alone keeps root; the workers that read the tree
+# and answer requests (the fetches above) do not.
+if [ "$(id -u)" -eq 0 ]; then
+  master=$(tr -dc '0-9' < "$state/nginx.pid")
+  workers=$(ps -o user= --ppid "$master")
+  [ -n "$workers" ] || fail "nginx $master has no workers"
+  while read -r user; do
+    [ "$user" = nobody ] || fail "an nginx worker runs as $user, not nobody"
+  done <<<"$workers"
+fi
+
+# Paths that nginx.conf would not keep as one path: each is refused with the
+# path and the character named; a refused state folder is never made, and a
+# refused start for the running server's state leaves that server and its
+# nginx.conf as they were.
+conf_before=$(cat "$state/nginx.conf")
+refused() {  # refused CHARACTER SHOWN_AS
+  local c=$1 shown=$2 which bad out
+  for which in state served; do
+    if [ $which = state ]; then
+      bad="$work/state${c}x"
+      out=$("$server" start "$bad" "$root" 2>&1) && fail "state folder with $shown: started"
+      [ ! -e "$bad" ] || fail "state folder with $shown: the folder was made"
+    else
+      bad="$work/root${c}x"
+      mkdir -p "$bad"
+      out=$("$server" start "$state" "$bad" 2>&1) && fail "served folder with $shown: started"
+    fi
+    [[ $out == *"the $which folder \"$bad\" holds $shown,"* ]] ||
+      fail "$which folder with $shown: the error does not name the path and the character: $out"
+    [ "$(cat "$state/nginx.conf")" = "$conf_before" ] || fail "$which folder with $shown: nginx.conf was rewritten"
+    "$server" status "$state" >/dev/null || fail "$which folder with $shown: the running server was stopped"
+  done
+}
+refused ';' '";"'
+refused '}' '"}"'
+refused '{' '"{"'
+refused '$' '"$"'
+refused '#' '"#"'
+refused ' ' '" "'
+refused '"' '"""'
+refused "'" "\"'\""
+# shellcheck disable=SC1003  # a lone backslash
+refused '\' '"\"'
+refused '*' '"*"'
+refused $'\t' 'the byte 0x09'
+refused $'\n' 'the byte 0x0A'
+refused $'\xc3\xa9' 'the byte 0xC3'
+[ "$(fetch "$url/PACK/tsman.ui" "$work/after.ui")" = 200 ] || fail "the server does not answer after the refused starts"
 
 # stop ends exactly that nginx; the fixture's cleanup calls stop once more.
 pid=$(cut -d' ' -f3 <<<"$("$server" status "$state")")
