@@ -3,8 +3,10 @@
 # its own: install with every policy property, then the files, the policy
 # values and the control's registration (equal to what its own registration
 # writes, and the page host creates the control from it); a second install
-# repairs; uninstall leaves nothing of ours. Then Authenticode: the signed MSI
-# and a signed binary verify, a copy with one byte changed does not.
+# repairs; uninstall leaves nothing of ours. The control's cabinet holds the
+# control and its INF, and the INF names the class the control registers.
+# Then Authenticode: the signed MSI, CAB and binary verify, a copy of each
+# with one byte changed does not.
 #
 #   msi_install_test.sh BUILD_DIR VERSION
 set -uo pipefail
@@ -107,6 +109,21 @@ wine reg query 'HKLM\Software\Policies\ZOKRA' >/dev/null 2>&1 && fail "the polic
 cp "$build/bin/SarvikVT.OCX" "$sys32/SarvikVT.OCX"
 wine regsvr32 /s 'C:\windows\system32\SarvikVT.OCX' || fail "regsvr32 failed"
 dump_registration > "$work/regsvr32-registration.txt"
+
+echo "== the cabinet: the control and its INF, which names the class the control registers"
+cab=$work/SarvikVT.cab
+"$scripts/dist-cab" "$build/bin/SarvikVT.OCX" "$version" "$cab" "$work/SarvikVT.inf" || fail "dist-cab failed"
+"$scripts/dist-sign" "$cert" "$work/cert/test-signing.key" "$cab" || fail "signing the cabinet failed"
+listed=$(gcab -t "$cab" | LC_ALL=C sort | tr '\n' ' ')
+[ "$listed" = "SarvikVT.OCX SarvikVT.inf " ] || fail "the cabinet holds '$listed', not the control and its INF"
+gcab -x -C "$work/unpacked" "$cab" >/dev/null && cmp -s "$work/unpacked/SarvikVT.OCX" "$build/bin/SarvikVT.OCX" ||
+  fail "the cabinet's SarvikVT.OCX is not the control"
+inf_clsid=$(tr -d '\r' < "$work/SarvikVT.inf" | sed -n 's/^clsid=//p')
+[ -n "$inf_clsid" ] || fail "the INF names no clsid"
+[ "$(reg_value "HKCR\\CLSID\\$inf_clsid\\InprocServer32")" = 'C:\windows\system32\SarvikVT.OCX' ] ||
+  fail "the INF's class $inf_clsid is not the one SarvikVT.OCX registers"
+[ "$(tr -d '\r' < "$work/SarvikVT.inf" | sed -n 's/^FileVersion=//p')" = "${version//./,}" ] ||
+  fail "the INF's FileVersion is not $version"
 wine regsvr32 /s /u 'C:\windows\system32\SarvikVT.OCX'
 rm -f "$sys32/SarvikVT.OCX"
 diff -u "$work/regsvr32-registration.txt" "$work/msi-registration.txt" ||
@@ -115,7 +132,7 @@ diff -u "$work/regsvr32-registration.txt" "$work/msi-registration.txt" ||
 echo "== Authenticode: signed files verify, a changed byte does not"
 cp "$build/bin/TsfetchV.dll" "$work/TsfetchV.dll"
 "$scripts/dist-sign" "$cert" "$work/cert/test-signing.key" "$work/TsfetchV.dll" || fail "signing a PE failed"
-for signed in "$msi" "$work/TsfetchV.dll"; do
+for signed in "$msi" "$cab" "$work/TsfetchV.dll"; do
   osslsigncode verify -CAfile "$cert" -in "$signed" >/dev/null 2>&1 || fail "$(basename "$signed") does not verify"
   tampered=$work/tampered-$(basename "$signed")
   cp "$signed" "$tampered"
