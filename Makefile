@@ -27,7 +27,8 @@ test: build build/CTestTestfile.cmake
 	  scripts/wine-stop build/windows; exit $$status
 
 # The main job end to end (scripts/demo); scripts/demo-chain shows one page
-# visit on its own.
+# visit on its own. `make demo INSTALL_FROM=msi` installs the client from
+# make dist's x64 MSI instead of the build tree.
 demo: build-native build-windows
 	@bash scripts/demo
 

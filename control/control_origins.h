@@ -18,9 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "policy_values.h"
+
 namespace tess::control {
 
-constexpr char kControlOriginsPolicyKey[] = "SOFTWARE\\Policies\\ZOKRA\\Tessarin Suite VT\\ControlOrigins";
+constexpr const char* kControlOriginsPolicyKey = tess::kControlOriginsPolicyKey;
 
 // The policy's sites when it is set, else the built-in ones; each as the
 // ASCII text that page_origin.h compares (a host outside ASCII in its "xn--"

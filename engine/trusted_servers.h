@@ -17,14 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "policy_values.h"
 #include "url_trust.h"
 
 namespace tess::engine {
 
-constexpr const char kTrustedServersPolicyKey[] =
-    "Software\\Policies\\ZOKRA\\Tessarin Suite VT\\UpdateServers";
-constexpr const char kTrustedEngineServersPolicyKey[] =
-    "Software\\Policies\\ZOKRA\\Tessarin Suite VT\\EngineServers";
+constexpr const char* kTrustedServersPolicyKey = tess::kUpdateServersPolicyKey;
+constexpr const char* kTrustedEngineServersPolicyKey = tess::kEngineServersPolicyKey;
 
 // The policy's servers when the policy is set, else the built-in ones.
 std::vector<TrustedServer> TrustedServersInEffect();

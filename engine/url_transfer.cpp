@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "debug_output.h"
-#include "launch_key.h"  // the administrator policy key
 #include "policy_list.h"
+#include "policy_values.h"
 #include "scoped_handle.h"
 #include "transfer_retry.h"
 
@@ -21,8 +21,6 @@ namespace tess::engine {
 
 namespace {
 
-constexpr char kStallSecondsValue[] = "TransferStallSeconds";
-constexpr char kDeadlineSecondsValue[] = "TransferDeadlineSeconds";
 constexpr DWORD kDefaultStallSeconds = 60;
 constexpr DWORD kDefaultDeadlineSeconds = 60;
 // The overall deadline grows by one second per this many expected bytes.
@@ -61,7 +59,7 @@ long long FileSize(const std::string& path) {
 // is none (or it is not a REG_DWORD).
 bool PolicyDword(const char* name, DWORD* value) {
   tess::ScopedRegKey key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, tess::kLaunchKeyPolicyKey, 0, KEY_QUERY_VALUE, key.receive()) !=
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, tess::kPolicyKeyPath, 0, KEY_QUERY_VALUE, key.receive()) !=
       ERROR_SUCCESS)
     return false;
   DWORD type = 0;
@@ -992,13 +990,13 @@ TransferResult DownloadToFile(const std::string& url, const std::string& path, b
 
 bool EngineKeptLoaded() { return g_engineKeptLoaded.load(); }
 
-DWORD TransferStallSeconds() { return PolicySeconds(kStallSecondsValue, kDefaultStallSeconds); }
+DWORD TransferStallSeconds() { return PolicySeconds(tess::kTransferStallSecondsPolicy, kDefaultStallSeconds); }
 
-DWORD TransferDeadlineSeconds() { return PolicySeconds(kDeadlineSecondsValue, kDefaultDeadlineSeconds); }
+DWORD TransferDeadlineSeconds() { return PolicySeconds(tess::kTransferDeadlineSecondsPolicy, kDefaultDeadlineSeconds); }
 
 int TransferRetries() {
   DWORD value = 0;
-  if (!PolicyDword("TransferRetries", &value)) return kMaxRetries;
+  if (!PolicyDword(tess::kTransferRetriesPolicy, &value)) return kMaxRetries;
   return value < static_cast<DWORD>(kMaxRetries) ? static_cast<int>(value) : kMaxRetries;
 }
 

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "policy_values.h"
 #include "transfer_verdict.h"  // TransferError
 
 namespace tess::engine {
@@ -131,8 +132,7 @@ int TransferRetries();
 
 // The subkey of the administrator policy key whose REG_SZ values ("1", "2",
 // ...) are the base URLs of mirrors of the update server, in order.
-constexpr const char kUpdateMirrorsPolicyKey[] =
-    "Software\\Policies\\ZOKRA\\Tessarin Suite VT\\UpdateMirrors";
+constexpr const char* kUpdateMirrorsPolicyKey = tess::kUpdateMirrorsPolicyKey;
 
 // The mirrors' base URLs that pass `trusted`, in the policy's order (none
 // when the policy is absent); each one that does not is skipped with the

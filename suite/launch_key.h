@@ -11,10 +11,12 @@
 #pragma once
 #include <string>
 
+#include "policy_values.h"
+
 namespace tess {
 
-constexpr const char kLaunchKeyPolicyKey[] = "SOFTWARE\\Policies\\ZOKRA\\Tessarin Suite VT";
-constexpr const char kLaunchKeyPolicyValue[] = "LaunchKey";
+constexpr const char* kLaunchKeyPolicyKey = kPolicyKeyPath;
+constexpr const char* kLaunchKeyPolicyValue = kLaunchKeyPolicy;
 constexpr const char kBuiltInLaunchKey[] = "QZ7TSV";
 constexpr const char kLaunchSwitchPrefix[] = "/K:";
 

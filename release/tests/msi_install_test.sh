@@ -2,9 +2,13 @@
 # The x64 MSI built from the build tree's binaries, under Wine in a prefix of
 # its own: install with every policy property, then the files, the policy
 # values and the control's registration (equal to what its own registration
-# writes, and the page host creates the control from it); a second install
-# repairs; uninstall leaves nothing of ours. Then Authenticode: the signed MSI
-# and a signed binary verify, a copy with one byte changed does not.
+# writes, and the page host creates the control from it); the sample page in
+# the page host runs the control's sequence against a published suite on
+# nginx, with nothing but the MSI installed (no wine-prepare); a second install
+# repairs; uninstall leaves nothing of ours. The control's cabinet holds the
+# control and its INF, and the INF names the class the control registers.
+# Then Authenticode: the signed MSI, CAB and binary verify, a copy of each
+# with one byte changed does not.
 #
 #   msi_install_test.sh BUILD_DIR VERSION
 set -uo pipefail
@@ -19,7 +23,8 @@ source "$scripts/wine-env"
 tess_wine_env "$build"
 tess_wine_ensure_prefix || exit 1
 tess_wine_ensure_display
-trap 'wineserver -k >/dev/null 2>&1; [ -f "$WINEPREFIX.xvfb.pid" ] && kill "$(cat "$WINEPREFIX.xvfb.pid")" 2>/dev/null' EXIT
+trap '"$scripts/update-server" stop "$work/nginx" >/dev/null 2>&1; wineserver -k >/dev/null 2>&1
+  [ -f "$WINEPREFIX.xvfb.pid" ] && kill "$(cat "$WINEPREFIX.xvfb.pid")" 2>/dev/null' EXIT
 sys32=$WINEPREFIX/drive_c/windows/system32
 
 failures=0
@@ -47,10 +52,28 @@ msi=$work/TessarinSuiteVT-$version-x64.msi
 "$scripts/dist-sign" "$cert" "$work/cert/test-signing.key" "$msi" || exit 1
 msi_win=$(winepath -w "$msi")
 
+# A small suite (the agent and quick-link doubles and a text file), published
+# with nqpack and served by nginx: the site of the sample page.
+mkdir -p "$work/suite"
+cp "$build/bin/Tswarden.exe" "$build/bin/Tsshortcut.exe" "$work/suite/"
+printf 'Tessarin Suite VT\r\n' > "$work/suite/readme.txt"
+cat > "$work/suite/publish.cfg" <<'CFG'
+[PUBLISH]
+EngineVersion = 1.0.0.1
+
+[FILE]
+Tswarden.exe   | Tswarden.ui   | 1 | 0 | -
+Tsshortcut.exe | Tsshortcut.ui | 1 | 0 | -
+readme.txt     | readme.ui     | 1 | 0 | -
+CFG
+wine "$build/bin/nqpack.exe" publish "$(winepath -w "$work/suite")" "$(winepath -w "$work/server")" >"$work/publish.log" 2>&1 ||
+  { echo "FAIL: nqpack publish: $(tr -d '\r' < "$work/publish.log")"; exit 1; }
+site=$("$scripts/update-server" start "$work/nginx" "$work/server") || { echo "FAIL: nginx did not start"; exit 1; }
+
 echo "== msiexec /i with every policy property"
 wine msiexec /i "$msi_win" /qn \
-  UPDATESERVERS=http://127.0.0.1:8080/suite UPDATESERVERS_2=https://updates.example.com/suite \
-  ENGINESERVERS=http://127.0.0.1:8080/engine CONTROLORIGINS=http://127.0.0.1:8080 \
+  UPDATESERVERS="$site" UPDATESERVERS_2=https://updates.example.com/suite \
+  ENGINESERVERS=http://127.0.0.1:8080/engine CONTROLORIGINS="$site" \
   UPDATEMIRRORS=http://127.0.0.1:8081/mirror LAUNCHKEY=AB12CD 'TRUSTROOT=C:\Program Files\ZOKRA\root.json' ||
   fail "msiexec /i exited with $?"
 
@@ -65,11 +88,11 @@ policy='HKLM\Software\Policies\ZOKRA\Tessarin Suite VT'
 while IFS='|' read -r key name want; do
   got=$(reg_value "$policy$key" "$name")
   [ "$got" = "$want" ] || fail "policy $key $name: got '$got', want '$want'"
-done <<'ROWS'
-\UpdateServers|1|http://127.0.0.1:8080/suite
+done <<ROWS
+\UpdateServers|1|$site
 \UpdateServers|2|https://updates.example.com/suite
 \EngineServers|1|http://127.0.0.1:8080/engine
-\ControlOrigins|1|http://127.0.0.1:8080
+\ControlOrigins|1|$site
 \UpdateMirrors|1|http://127.0.0.1:8081/mirror
 |LaunchKey|AB12CD
 |TrustRoot|C:\Program Files\ZOKRA\root.json
@@ -84,6 +107,20 @@ page=$work/page.html
 printf '<html><body><object classid="clsid:6C46D0C1-1B3C-4D1E-AB6C-3ADEA4D86346" width="146" height="100"></object></body></html>\n' > "$page"
 wine "$build/bin/pagehost.exe" --hidden --seconds 1 "$(winepath -w "$page")" >"$work/pagehost.log" 2>&1 ||
   fail "pagehost could not host the control (exit $?): $(tr -d '\r' < "$work/pagehost.log")"
+
+echo "== the sample page runs the control's sequence from the MSI's installation"
+sed -e "s|@SITE@|$site|g" -e "s|@PROCESS@|FALSE|g" "$scripts/../demo/page.html" > "$work/install.html"
+wine "$build/bin/page_visit_demo.exe" "$(winepath -w "$work/install.html")" "$site/install.html" 6 2>&1 |
+  tr -d '\r' > "$work/visit.txt" || fail "the page visit failed (exit $?)"
+for line in '[SarvikWeb]Download Engine' '[SarvikWeb]Success : Loading Tsfetch.dll' '[SarvikWeb]Success : NqHTTPDownload' \
+            'Tswarden.exe|/K:AB12CD'; do
+  grep -qF -- "$line" "$work/visit.txt" || fail "the visit shows no '$line' (see $work/visit.txt)"
+done
+program_files=$(reg_value 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion' ProgramFilesDir)
+install_dir=$(winepath -u "$program_files\\ZOKRA\\Tessarin Suite VT" 2>/dev/null)
+for f in Tswarden.exe Tsshortcut.exe readme.txt; do
+  cmp -s "$install_dir/$f" "$work/suite/$f" || fail "the sequence did not install $f"
+done
 
 echo "== the registration equals the control's own (regsvr32)"
 dump_registration > "$work/msi-registration.txt"
@@ -107,6 +144,21 @@ wine reg query 'HKLM\Software\Policies\ZOKRA' >/dev/null 2>&1 && fail "the polic
 cp "$build/bin/SarvikVT.OCX" "$sys32/SarvikVT.OCX"
 wine regsvr32 /s 'C:\windows\system32\SarvikVT.OCX' || fail "regsvr32 failed"
 dump_registration > "$work/regsvr32-registration.txt"
+
+echo "== the cabinet: the control and its INF, which names the class the control registers"
+cab=$work/SarvikVT.cab
+"$scripts/dist-cab" "$build/bin/SarvikVT.OCX" "$version" "$cab" "$work/SarvikVT.inf" || fail "dist-cab failed"
+"$scripts/dist-sign" "$cert" "$work/cert/test-signing.key" "$cab" || fail "signing the cabinet failed"
+listed=$(gcab -t "$cab" | LC_ALL=C sort | tr '\n' ' ')
+[ "$listed" = "SarvikVT.OCX SarvikVT.inf " ] || fail "the cabinet holds '$listed', not the control and its INF"
+gcab -x -C "$work/unpacked" "$cab" >/dev/null && cmp -s "$work/unpacked/SarvikVT.OCX" "$build/bin/SarvikVT.OCX" ||
+  fail "the cabinet's SarvikVT.OCX is not the control"
+inf_clsid=$(tr -d '\r' < "$work/SarvikVT.inf" | sed -n 's/^clsid=//p')
+[ -n "$inf_clsid" ] || fail "the INF names no clsid"
+[ "$(reg_value "HKCR\\CLSID\\$inf_clsid\\InprocServer32")" = 'C:\windows\system32\SarvikVT.OCX' ] ||
+  fail "the INF's class $inf_clsid is not the one SarvikVT.OCX registers"
+[ "$(tr -d '\r' < "$work/SarvikVT.inf" | sed -n 's/^FileVersion=//p')" = "${version//./,}" ] ||
+  fail "the INF's FileVersion is not $version"
 wine regsvr32 /s /u 'C:\windows\system32\SarvikVT.OCX'
 rm -f "$sys32/SarvikVT.OCX"
 diff -u "$work/regsvr32-registration.txt" "$work/msi-registration.txt" ||
@@ -115,7 +167,7 @@ diff -u "$work/regsvr32-registration.txt" "$work/msi-registration.txt" ||
 echo "== Authenticode: signed files verify, a changed byte does not"
 cp "$build/bin/TsfetchV.dll" "$work/TsfetchV.dll"
 "$scripts/dist-sign" "$cert" "$work/cert/test-signing.key" "$work/TsfetchV.dll" || fail "signing a PE failed"
-for signed in "$msi" "$work/TsfetchV.dll"; do
+for signed in "$msi" "$cab" "$work/TsfetchV.dll"; do
   osslsigncode verify -CAfile "$cert" -in "$signed" >/dev/null 2>&1 || fail "$(basename "$signed") does not verify"
   tampered=$work/tampered-$(basename "$signed")
   cp "$signed" "$tampered"
