@@ -52,6 +52,8 @@ constexpr ULONG kSha256Size = 32;
 // A PEM public key is a few hundred characters even for RSA-4096; far more is
 // not a key.
 constexpr std::size_t kLongestPem = 16 * 1024;
+// An RSA signature is as long as the modulus: 2,048 bytes for RSA-16384.
+constexpr std::size_t kLongestRsaSignature = 2048;
 
 enum class Algorithm { kEcdsaP256, kRsaPss, kRsaPkcs1 };
 
@@ -227,7 +229,7 @@ SignatureVerdict CngSignatureCheck::Verify(std::string_view key_type, std::strin
     if (!raw) return SignatureVerdict::kBad;
     raw_signature.assign(raw->begin(), raw->end());
   } else {
-    if (signature.empty() || signature.size() > kLongestPem) return SignatureVerdict::kBad;
+    if (signature.empty() || signature.size() > kLongestRsaSignature) return SignatureVerdict::kBad;
     raw_signature.assign(signature.begin(), signature.end());
   }
 
