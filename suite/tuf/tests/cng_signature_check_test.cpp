@@ -1,4 +1,5 @@
 #include "tuf/cng_signature_check.h"
+#include "wine_check.h"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +186,19 @@ TEST_F(CngSignatureCheckTest, OnlyTheCanonicalDerOfTheGoodSignatureVerifies) {
     SignatureVerdict got = check_.Verify("ecdsa", "ecdsa-sha2-nistp256", ecdsa_key_, message_, c.der);
     EXPECT_EQ(got, c.want) << c.name << ": got " << Name(got) << ", want " << Name(c.want);
   }
+}
+
+// A P-256 key whose point is not on the curve (the good key with one bit of y
+// changed) never verifies. Wine 8 imports such a point unchecked, so the
+// verification itself refuses it (bad); a CNG that checks the point on import
+// refuses the key (bad key).
+TEST_F(CngSignatureCheckTest, KeyOffTheCurveNeverVerifies) {
+  SignatureVerdict got = check_.Verify("ecdsa", "ecdsa-sha2-nistp256",
+                                       Fixture("test-ecdsa-p256-off-curve.pub.pem"), message_, ecdsa_sig_);
+  if (tess_test::RunningOnWine())
+    EXPECT_EQ(got, SignatureVerdict::kBad) << "got " << Name(got);
+  else
+    EXPECT_TRUE(got == SignatureVerdict::kBadKey || got == SignatureVerdict::kBad) << "got " << Name(got);
 }
 
 // The scheme names a salt as long as the hash; a signature made with another
