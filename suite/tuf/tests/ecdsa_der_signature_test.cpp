@@ -64,5 +64,56 @@ TEST(EcdsaDerToRaw, ReadsOnlyCanonicalDerOfTwoPositiveIntegers) {
   }
 }
 
+// The DER that a signer writes for r || s: minimal integers, a sign byte only
+// before a high bit.
+std::string CanonicalDer(const std::vector<std::uint8_t>& raw) {
+  std::string body;
+  const std::size_t half = raw.size() / 2;
+  for (std::size_t start : {std::size_t{0}, half}) {
+    std::size_t first = start;
+    while (first < start + half - 1 && raw[first] == 0) ++first;
+    std::string value(raw.begin() + static_cast<std::ptrdiff_t>(first),
+                      raw.begin() + static_cast<std::ptrdiff_t>(start + half));
+    if (static_cast<std::uint8_t>(value[0]) & 0x80) value.insert(value.begin(), '\0');
+    body += std::string{'\x02', static_cast<char>(value.size())} + value;
+  }
+  return std::string{'\x30', static_cast<char>(body.size())} + body;
+}
+
+// Whatever is read is exactly the canonical DER of what it was read as: no
+// second spelling of a signature gets through. Every single-byte change, cut
+// and extension of P-256-sized signatures is tried.
+TEST(EcdsaDerToRaw, AcceptsNothingButTheCanonicalSpelling) {
+  const std::string wide = FromHex("3046022100" + std::string(64, '8') + "022100" + std::string(64, 'f'));
+  const std::string narrow = FromHex("3042021f" + std::string(62, '1') + "021f" + std::string(62, '7'));
+  const std::string mixed = FromHex("3044022100" + std::string(64, 'c') + "021f" + std::string(62, '2'));
+  const std::uint8_t values[] = {0x00, 0x01, 0x02, 0x1f, 0x20, 0x21, 0x30, 0x7f, 0x80, 0x81, 0xff};
+  int accepted = 0;
+  auto check = [&](const std::string& der, const std::string& what) {
+    std::optional<std::vector<std::uint8_t>> raw = EcdsaDerToRaw(der, 32);
+    if (!raw) return;
+    ++accepted;
+    EXPECT_EQ(CanonicalDer(*raw), der) << what;
+  };
+  for (const std::string& base : {wide, narrow, mixed}) {
+    ASSERT_TRUE(EcdsaDerToRaw(base, 32)) << "base " << base.size();
+    for (std::size_t at = 0; at < base.size(); ++at) {
+      for (std::uint8_t v : values) {
+        std::string changed = base;
+        changed[at] = static_cast<char>(v);
+        check(changed, "byte " + std::to_string(at) + " set to " + std::to_string(v));
+      }
+      for (int bit = 0; bit < 8; ++bit) {
+        std::string changed = base;
+        changed[at] = static_cast<char>(changed[at] ^ (1 << bit));
+        check(changed, "byte " + std::to_string(at) + " bit " + std::to_string(bit));
+      }
+      check(base.substr(0, at), "cut to " + std::to_string(at));
+    }
+    for (std::uint8_t v : values) check(base + static_cast<char>(v), "byte appended");
+  }
+  EXPECT_GT(accepted, 3);  // the bases and the changes inside r and s
+}
+
 }  // namespace
 }  // namespace tess::tuf
