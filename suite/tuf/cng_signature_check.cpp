@@ -99,7 +99,12 @@ std::optional<std::vector<BYTE>> PemPublicKeyDer(std::string_view pem) {
       pem.substr(pem.size() - kEnd.size()) != kEnd)
     return std::nullopt;
   std::string_view body = pem.substr(kBegin.size(), pem.size() - kBegin.size() - kEnd.size());
-  if (body.find_first_not_of(kSpace) == std::string_view::npos) return std::nullopt;
+  // Base64 and line breaks only: no headers, no second PEM block inside.
+  constexpr std::string_view kBase64 =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/= \t\r\n";
+  if (body.find_first_not_of(kSpace) == std::string_view::npos ||
+      body.find_first_not_of(kBase64) != std::string_view::npos)
+    return std::nullopt;
   DWORD size = 0;
   auto length = static_cast<DWORD>(body.size());
   if (!CryptStringToBinaryA(body.data(), length, CRYPT_STRING_BASE64, nullptr, &size, nullptr,

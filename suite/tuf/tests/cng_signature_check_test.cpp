@@ -83,7 +83,7 @@ TEST_F(CngSignatureCheckTest, VerdictsForSignaturesKeysAndSchemes) {
     const char* name;
     const char* key_type;
     const char* scheme;
-    const std::string& key;
+    std::string key;
     std::string message;
     std::string signature;
     SignatureVerdict want;
@@ -145,6 +145,10 @@ TEST_F(CngSignatureCheckTest, VerdictsForSignaturesKeysAndSchemes) {
       {"PEM body not base64", "ecdsa", "ecdsa-sha2-nistp256",
        "-----BEGIN PUBLIC KEY-----\n!!!!\n-----END PUBLIC KEY-----\n", message_, ecdsa_sig_,
        SignatureVerdict::kBadKey},
+      {"two PEM keys in one", "ecdsa", "ecdsa-sha2-nistp256", ecdsa_key_ + rsa_key_, message_, ecdsa_sig_,
+       SignatureVerdict::kBadKey},
+      {"text before the PEM", "ecdsa", "ecdsa-sha2-nistp256", "key:\n" + ecdsa_key_, message_,
+       ecdsa_sig_, SignatureVerdict::kBadKey},
       {"empty key", "ecdsa", "ecdsa-sha2-nistp256", "", message_, ecdsa_sig_, SignatureVerdict::kBadKey},
       {"hex key for ecdsa", "ecdsa", "ecdsa-sha2-nistp256", ed25519_key, message_, ecdsa_sig_,
        SignatureVerdict::kBadKey},
