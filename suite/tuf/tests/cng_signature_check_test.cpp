@@ -153,8 +153,8 @@ TEST_F(CngSignatureCheckTest, VerdictsForSignaturesKeysAndSchemes) {
       {"hex key for ecdsa", "ecdsa", "ecdsa-sha2-nistp256", ed25519_key, message_, ecdsa_sig_,
        SignatureVerdict::kBadKey},
 
-      {"ed25519", "ed25519", "ed25519", ed25519_key, message_, std::string(64, 'x'),
-       SignatureVerdict::kUnsupported},
+      {"ed25519, good", "ed25519", "ed25519", Fixture("test-ed25519.pub.hex"), message_,
+       Fixture("message.ed25519.sig"), SignatureVerdict::kUnsupported},
       {"rsa key type with the ecdsa scheme", "rsa", "ecdsa-sha2-nistp256", rsa_key_, message_,
        ecdsa_sig_, SignatureVerdict::kUnsupported},
       {"P-384 scheme", "ecdsa", "ecdsa-sha2-nistp384", ecdsa_p384_key_, message_, ecdsa_p384_sig_,
