@@ -22,8 +22,11 @@ bool SignMetadata(const nlohmann::json& signed_part, const std::vector<const Sig
     }
     signatures.push_back({{"keyid", *keyid}, {"sig", ToHex(signature)}});
   }
-  nlohmann::json envelope = {{"signatures", signatures}, {"signed", signed_part}};
-  return CanonicalJson(envelope, out, reason);
+  // The file itself is plain JSON (a PEM key's line breaks escaped); only
+  // what the signatures cover is canonical.
+  const nlohmann::json envelope = {{"signatures", signatures}, {"signed", signed_part}};
+  out = envelope.dump();
+  return true;
 }
 
 }  // namespace tess::tuf

@@ -20,8 +20,8 @@ class Signer {
   virtual std::string Sign(std::string_view message) const = 0;
 };
 
-// The signed envelope of `signed_part` with one signature by each signer,
-// as JSON text. False (with `reason`) when `signed_part` has no canonical
+// The signed envelope of `signed_part` with one signature by each signer
+// over its canonical form, as JSON text. False (with `reason`) when `signed_part` has no canonical
 // form or a signer fails.
 bool SignMetadata(const nlohmann::json& signed_part, const std::vector<const Signer*>& signers,
                   const SignatureCheck& crypto, std::string& out, std::string& reason);
