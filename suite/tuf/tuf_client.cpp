@@ -20,14 +20,15 @@ std::set<std::string> KeyIdSet(const Root& root, const char* role) {
   return {ids.begin(), ids.end()};
 }
 
-// A role name as a file name in a URL: bytes outside letters, digits, '.',
-// '_' and '-' as %XX.
-std::string EncodedRoleName(const std::string& role) {
+}  // namespace
+
+std::string EncodedName(const std::string& text) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string out;
-  for (unsigned char c : role) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-        c == '-') {
+  for (unsigned char c : text) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                       c == '-' || (c == '.' && !out.empty());
+    if (plain) {
       out += static_cast<char>(c);
     } else {
       out += '%';
@@ -37,8 +38,6 @@ std::string EncodedRoleName(const std::string& role) {
   }
   return out;
 }
-
-}  // namespace
 
 std::string TargetLookup::Line() const {
   switch (outcome) {
@@ -277,7 +276,7 @@ std::optional<MetadataFailure> TufClient::LoadTargets(const std::string& role,
       return std::nullopt;
     }
   }
-  const std::string file = EncodedRoleName(role) + ".json";
+  const std::string file = EncodedName(role) + ".json";
   const std::string name = root_.consistent_snapshot ? std::to_string(meta.version) + "." + file : file;
   std::string bytes;
   if (auto failure = FetchFile(role, name, meta.length.value_or(limits_.targets_bytes), bytes)) return failure;

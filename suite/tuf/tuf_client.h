@@ -17,6 +17,11 @@
 
 namespace tess::tuf {
 
+// A role name (or a target path) as one file name, in a URL or on disk:
+// every byte but letters, digits, '_', '-' and a '.' after the first byte
+// written as %XX, so that no name holds a '/' or is "." or "..".
+std::string EncodedName(const std::string& text);
+
 // Bounds on what the client fetches and searches.
 struct ClientLimits {
   std::uint64_t root_bytes = 512 * 1024;
