@@ -117,6 +117,32 @@ TEST_F(DelegationTest, CyclesEndAndTheNumberOfRolesIsBounded) {
             Lookup({"in32", "in33"}));
 }
 
+TEST(EncodedNameTest, OneFileNameForAnyRoleOrPath) {
+  const struct {
+    const char* name;
+    const char* want;
+  } cases[] = {
+      {"targets", "targets"},       {"a-b_c.d", "a-b_c.d"},    {"pkg/x", "pkg%2Fx"},
+      {"..", "%2E."},               {".hidden", "%2Ehidden"},  {"a b%", "a%20b%25"},
+      {"\\x:y", "%5Cx%3Ay"},   {"\xc3\xa9", "%C3%A9"},    {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.want, EncodedName(c.name)) << c.name;
+}
+
+TEST_F(DelegationTest, ADelegatedRoleIsFetchedUnderItsEncodedName) {
+  Delegate("targets", {"team/a b", false, Paths{"*"}, std::nullopt}, {{"x", "x"}});
+  repo.PublishAll();
+  MemoryStore store;
+  ASSERT_FALSE(TufClient::InstallTrustedRoot(store, Crypto(), repo.RootFile(1)));
+  repo.files["team%2Fa%20b.json"] = repo.files["team/a b.json"];
+  MemoryFetcher fetcher(repo.files);
+  TufClient client(fetcher, store, clock, Crypto());
+  ASSERT_FALSE(client.Refresh());
+  EXPECT_EQ("team/a b", client.Lookup("x").role);
+  EXPECT_EQ("team%2Fa%20b.json", fetcher.requests.back().first);
+  EXPECT_TRUE(store.files.count("team/a b"));
+}
+
 TEST_F(DelegationTest, ADelegatedRoleIsVerifiedWithTheDelegatorsKeys) {
   Delegate("targets", {"a", false, Paths{"*"}, std::nullopt}, {{"x", "x"}});
   repo.roles["a"].signers = repo.roles["targets"].keys;
