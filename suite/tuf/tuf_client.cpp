@@ -120,7 +120,6 @@ std::optional<MetadataFailure> TufClient::UpdateRoot() {
       !ThresholdMet(envelope, root_.keys, root_.roles.at("root"), crypto_, reason)) {
     return Verify("root", "(trusted) " + reason);
   }
-  const Root first = root_;
   for (int step = 0;; ++step) {
     const std::uint64_t next = root_.version + 1;
     const std::string name = std::to_string(next) + ".root.json";
@@ -154,17 +153,18 @@ std::optional<MetadataFailure> TufClient::UpdateRoot() {
                                 std::to_string(next));
     }
     if (!store_.Save("root", bytes)) return Verify("root", v + " could not be kept");
+    // New timestamp or snapshot keys: what they signed before is no longer
+    // trusted, so a version pushed far ahead by a stolen key cannot block
+    // the repository's honest versions. Dropped as each root is kept, so an
+    // update that stops later in the chain cannot skip it.
+    if (KeyIdSet(root_, "timestamp") != KeyIdSet(candidate, "timestamp") ||
+        KeyIdSet(root_, "snapshot") != KeyIdSet(candidate, "snapshot")) {
+      store_.Remove("timestamp");
+      store_.Remove("snapshot");
+    }
     root_ = std::move(candidate);
   }
   if (Expired(root_)) return Verify("root", Expiry(root_));
-  // New timestamp or snapshot keys: what they signed before is no longer
-  // trusted, so a version pushed far ahead by a stolen key cannot block
-  // the repository's honest versions.
-  if (KeyIdSet(first, "timestamp") != KeyIdSet(root_, "timestamp") ||
-      KeyIdSet(first, "snapshot") != KeyIdSet(root_, "snapshot")) {
-    store_.Remove("timestamp");
-    store_.Remove("snapshot");
-  }
   return std::nullopt;
 }
 

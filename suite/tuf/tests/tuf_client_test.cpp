@@ -263,6 +263,23 @@ TEST_F(TufClientTest, NewTimestampKeysRecoverFromAFastForwardedTimestamp) {
   EXPECT_EQ(repo.files["timestamp.json"], store.files["timestamp"]);
 }
 
+TEST_F(TufClientTest, NewSnapshotKeysDropTheTrustedFilesEvenWhenTheChainStopsLater) {
+  Trust();
+  ASSERT_EQ("", Refresh());
+  repo.roles["snapshot"].keys = {NewKey()};
+  repo.PublishRoot();  // 2: new snapshot key
+  repo.PublishRoot();  // 3
+  ClientLimits limits;
+  limits.max_root_steps = 1;
+  TufClient client(fetcher, store, clock, Crypto(), limits);
+  auto failure = client.Refresh();
+  ASSERT_TRUE(failure);
+  EXPECT_EQ("metadata: root has more than 1 new versions in one update (kept version 2)", failure->Line());
+  EXPECT_EQ(repo.RootFile(2), store.files["root"]);
+  EXPECT_FALSE(store.files.count("timestamp"));
+  EXPECT_FALSE(store.files.count("snapshot"));
+}
+
 TEST_F(TufClientTest, WrongKeysAndTooFewSignaturesAreRefused) {
   const auto stranger = NewKey();
   const struct {
