@@ -76,6 +76,8 @@ class TestRepository {
   void PublishTimestamp();
   // Every targets role, the snapshot and the timestamp.
   void PublishAll();
+  // Leaves a targets role out of the next snapshots.
+  void Unpublish(const std::string& role) { published_.erase(role); }
 
   std::string RootFile(std::uint64_t version) const { return files.at(std::to_string(version) + ".root.json"); }
   std::string LatestRoot() const { return RootFile(roles.at("root").version); }

@@ -188,6 +188,33 @@ TEST_F(TufClientTest, SnapshotAndTargetsRollbacksAreRefused) {
   }
 }
 
+TEST_F(TufClientTest, ASnapshotMayNotDropARoleOrDifferFromWhatTheTimestampSays) {
+  repo.delegations["targets"] = {{"pkg", false, std::vector<std::string>{"pkg/*"}, std::nullopt}};
+  repo.roles["pkg"].keys = {NewKey()};
+  repo.PublishAll();
+  Trust();
+  ASSERT_EQ("", Refresh());
+
+  // Another snapshot of the same version and length, signed by the
+  // snapshot key, in place of the one the timestamp names.
+  const std::string good = repo.files["snapshot.json"];
+  nlohmann::json other = nlohmann::json::parse(good)["signed"];
+  other["expires"] = "2099-01-01T00:00:00Z";
+  repo.PublishTimestamp();
+  repo.files["snapshot.json"] = TestRepository::Sign(other, repo.roles["snapshot"].keys);
+  ASSERT_EQ(good.size(), repo.files["snapshot.json"].size());
+  store.files.erase("snapshot");
+  EXPECT_EQ("metadata: snapshot has another SHA-256 than listed", Refresh());
+  repo.files["snapshot.json"] = good;
+  ASSERT_EQ("", Refresh());
+
+  // A new snapshot without the delegated role.
+  repo.Unpublish("pkg");
+  repo.PublishSnapshot();
+  repo.PublishTimestamp();
+  EXPECT_EQ("metadata: snapshot no longer lists pkg.json", Refresh());
+}
+
 TEST_F(TufClientTest, RootRotation) {
   const auto new_key = NewKey(KeyKind::kEcdsaP256);
   const auto old_key = repo.roles["root"].keys[0];
