@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "http_server.h"
+#include "metadata.h"
 #include "test_repository.h"
 
 extern char** environ;
@@ -57,7 +58,15 @@ class TuftoolTest : public ::testing::Test {
     served = {};
     for (const auto& [name, bytes] : repo.files) served["/metadata/" + name] = bytes;
     for (const auto& [role, contents] : repo.target_contents) {
-      for (const auto& [path, content] : contents) served["/targets/" + path] = content;
+      for (const auto& [path, content] : contents) {
+        std::string name = path;
+        if (repo.consistent_snapshot) {
+          const auto slash = path.rfind('/');
+          const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+          name = path.substr(0, base) + Sha256Hex(content, testing::Crypto()) + "." + path.substr(base);
+        }
+        served["/targets/" + name] = content;
+      }
     }
     server.SetFallback([this](const tess_http::Request& request) {
       std::lock_guard<std::mutex> lock(mutex);
@@ -136,6 +145,20 @@ TEST_F(TuftoolTest, DownloadsAVouchedTargetOnceAndRefusesAChangedOne) {
   run = Download("pkg/unlisted.nq");
   EXPECT_EQ(1, run.exit_code);
   EXPECT_EQ("pkg/unlisted.nq: not vouched for (no role lists it)\n", run.error);
+}
+
+TEST_F(TuftoolTest, ConsistentSnapshotsFetchVersionedMetadataAndHashedTargets) {
+  repo.consistent_snapshot = true;
+  repo.PublishRoot();
+  repo.PublishAll();
+  Serve();
+  const ToolRun run = Download("pkg/Tsrenew.nq");
+  ASSERT_EQ(0, run.exit_code) << run.error;
+  EXPECT_EQ("updater package", ReadFile(folder / "targets" / "pkg%2FTsrenew.nq"));
+  EXPECT_EQ(1u, server.RequestCount("/metadata/2.snapshot.json"));
+  EXPECT_EQ(1u, server.RequestCount("/targets/pkg/" + Sha256Hex("updater package", testing::Crypto()) +
+                                    ".Tsrenew.nq"));
+  EXPECT_EQ(repo.RootFile(2), ReadFile(folder / "metadata" / "root.json"));
 }
 
 TEST_F(TuftoolTest, RefusalsExitWithOneAndTheReason) {
