@@ -1,0 +1,37 @@
+#include "role_verification.h"
+
+#include <set>
+
+namespace tess::tuf {
+
+bool ThresholdMet(const Envelope& envelope, const std::map<std::string, PublicKey>& keys, const RoleKeys& role,
+                  const SignatureCheck& crypto, std::string& reason) {
+  const std::set<std::string> role_ids(role.keyids.begin(), role.keyids.end());
+  std::set<std::string> good_ids;
+  // The same key material listed under two ids (say with another key type
+  // name) is still one key: compared by its public value without whitespace.
+  std::set<std::string> good_keys;
+  for (const Signature& signature : envelope.signatures) {
+    if (!role_ids.count(signature.keyid) || good_ids.count(signature.keyid)) continue;
+    auto key = keys.find(signature.keyid);
+    if (key == keys.end() || !key->second.id_matches) continue;
+    const PublicKey& k = key->second;
+    std::string material;
+    for (char c : k.public_value) {
+      if (c != ' ' && c != '\n' && c != '\r' && c != '\t') material += c;
+    }
+    if (good_keys.count(material)) continue;
+    if (crypto.Verify(k.keytype, k.scheme, k.public_value, envelope.signed_bytes, signature.bytes) !=
+        SignatureVerdict::kGood) {
+      continue;
+    }
+    good_ids.insert(signature.keyid);
+    good_keys.insert(material);
+  }
+  if (good_ids.size() >= role.threshold) return true;
+  reason = "has " + std::to_string(good_ids.size()) + " good signature" + (good_ids.size() == 1 ? "" : "s") +
+           " of the " + std::to_string(role.threshold) + " needed";
+  return false;
+}
+
+}  // namespace tess::tuf

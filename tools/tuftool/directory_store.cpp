@@ -1,0 +1,49 @@
+#include "directory_store.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "tuf_client.h"
+
+namespace tess::tuftool {
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return content.str();
+}
+
+bool ReplaceFile(const std::string& path, std::string_view bytes) {
+  const std::string temporary = path + ".new";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) {
+      std::remove(temporary.c_str());
+      return false;
+    }
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string DirectoryStore::PathOf(const std::string& role) const {
+  return folder_ + "/" + tess::tuf::EncodedName(role) + ".json";
+}
+
+std::optional<std::string> DirectoryStore::Load(const std::string& role) { return ReadWholeFile(PathOf(role)); }
+
+bool DirectoryStore::Save(const std::string& role, std::string_view bytes) { return ReplaceFile(PathOf(role), bytes); }
+
+void DirectoryStore::Remove(const std::string& role) { std::remove(PathOf(role).c_str()); }
+
+}  // namespace tess::tuftool

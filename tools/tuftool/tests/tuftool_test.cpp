@@ -1,0 +1,192 @@
+// tuftool as an administrator runs it: init, refresh and download against a
+// repository served over HTTP on 127.0.0.1, its exit code, its line on
+// standard error, the metadata folder and the target folder.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "http_server.h"
+#include "metadata.h"
+#include "test_repository.h"
+
+extern char** environ;
+
+namespace tess::tuf {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TestRepository;
+
+struct ToolRun {
+  int exit_code = -1;
+  std::string error;  // standard error
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class TuftoolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() / ("tuftool-test-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "metadata");
+    fs::create_directories(folder / "targets");
+    ASSERT_TRUE(server.ok()) << server.error();
+    Serve();
+    std::ofstream(folder / "root.json", std::ios::binary) << repo.RootFile(1);
+    ASSERT_EQ(0, Tool({"init", (folder / "root.json").string()}).exit_code);
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  // Serves what the repository published, and target contents (which a test
+  // may change without publishing).
+  void Serve() {
+    std::lock_guard<std::mutex> lock(mutex);
+    served = {};
+    for (const auto& [name, bytes] : repo.files) served["/metadata/" + name] = bytes;
+    for (const auto& [role, contents] : repo.target_contents) {
+      for (const auto& [path, content] : contents) {
+        std::string name = path;
+        if (repo.consistent_snapshot) {
+          const auto slash = path.rfind('/');
+          const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+          name = path.substr(0, base) + Sha256Hex(content, testing::Crypto()) + "." + path.substr(base);
+        }
+        served["/targets/" + name] = content;
+      }
+    }
+    server.SetFallback([this](const tess_http::Request& request) {
+      std::lock_guard<std::mutex> lock(mutex);
+      auto it = served.find(request.path);
+      return it == served.end() ? tess_http::Response::Status(404) : tess_http::Response::Ok(it->second);
+    });
+  }
+
+  ToolRun Tool(std::vector<std::string> args) {
+    std::vector<std::string> all = {TUFTOOL_PATH, "--metadata-dir", (folder / "metadata").string()};
+    if (args.empty() || args[0] != "init") {
+      all.insert(all.end(), {"--metadata-url", server.base_url() + "/metadata"});
+    }
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string error_file = (folder / "stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    ToolRun run;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.error = ReadFile(error_file);
+    return run;
+  }
+
+  ToolRun Download(const std::string& target) {
+    return Tool({"--target-name", target, "--target-base-url", server.base_url() + "/targets", "--target-dir",
+                 (folder / "targets").string(), "download"});
+  }
+
+  TestRepository repo;
+  tess_http::HttpServer server;
+  std::mutex mutex;
+  std::map<std::string, std::string> served;
+  fs::path folder;
+};
+
+TEST_F(TuftoolTest, RefreshKeepsMetadataUnderUnversionedNames) {
+  const ToolRun run = Tool({"refresh"});
+  EXPECT_EQ(0, run.exit_code) << run.error;
+  for (const char* name : {"root", "timestamp", "snapshot", "targets"}) {
+    EXPECT_TRUE(fs::exists(folder / "metadata" / (std::string(name) + ".json"))) << name;
+  }
+  EXPECT_EQ(repo.files["timestamp.json"], ReadFile(folder / "metadata" / "timestamp.json"));
+}
+
+TEST_F(TuftoolTest, DownloadsAVouchedTargetOnceAndRefusesAChangedOne) {
+  ToolRun run = Download("pkg/Tsrenew.nq");
+  ASSERT_EQ(0, run.exit_code) << run.error;
+  const fs::path kept = folder / "targets" / "pkg%2FTsrenew.nq";
+  EXPECT_EQ("updater package", ReadFile(kept));
+  // Already there with the listed hash: not fetched again.
+  run = Download("pkg/Tsrenew.nq");
+  EXPECT_EQ(0, run.exit_code) << run.error;
+  EXPECT_EQ(1u, server.RequestCount("/targets/pkg/Tsrenew.nq"));
+
+  // The server's copy changed without new metadata, and the kept copy lost.
+  fs::remove(kept);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    served["/targets/pkg/Tsrenew.nq"] = "updater packagX";
+  }
+  run = Download("pkg/Tsrenew.nq");
+  EXPECT_EQ(1, run.exit_code);
+  EXPECT_EQ("pkg/Tsrenew.nq: not vouched for (has another SHA-256 than listed)\n", run.error);
+  EXPECT_FALSE(fs::exists(kept));
+
+  run = Download("pkg/unlisted.nq");
+  EXPECT_EQ(1, run.exit_code);
+  EXPECT_EQ("pkg/unlisted.nq: not vouched for (no role lists it)\n", run.error);
+}
+
+TEST_F(TuftoolTest, ConsistentSnapshotsFetchVersionedMetadataAndHashedTargets) {
+  repo.consistent_snapshot = true;
+  repo.PublishRoot();
+  repo.PublishAll();
+  Serve();
+  const ToolRun run = Download("pkg/Tsrenew.nq");
+  ASSERT_EQ(0, run.exit_code) << run.error;
+  EXPECT_EQ("updater package", ReadFile(folder / "targets" / "pkg%2FTsrenew.nq"));
+  EXPECT_EQ(1u, server.RequestCount("/metadata/2.snapshot.json"));
+  EXPECT_EQ(1u, server.RequestCount("/targets/pkg/" + Sha256Hex("updater package", testing::Crypto()) +
+                                    ".Tsrenew.nq"));
+  EXPECT_EQ(repo.RootFile(2), ReadFile(folder / "metadata" / "root.json"));
+}
+
+TEST_F(TuftoolTest, RefusalsExitWithOneAndTheReason) {
+  ASSERT_EQ(0, Tool({"refresh"}).exit_code);
+  const std::string old_timestamp = repo.files["timestamp.json"];
+  repo.PublishAll();
+  Serve();
+  ASSERT_EQ(0, Tool({"refresh"}).exit_code);
+
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    served["/metadata/timestamp.json"] = old_timestamp;
+  }
+  ToolRun run = Tool({"refresh"});
+  EXPECT_EQ(1, run.exit_code);
+  EXPECT_EQ("metadata: timestamp version 1 is older than the trusted version 2\n", run.error);
+
+  tess_http::Response endless;
+  endless.fault.kind = tess_http::Fault::kEndlessBody;
+  endless.fault.chunk = 4096;
+  server.Allow("/metadata/timestamp.json", endless);
+  run = Tool({"refresh"});
+  EXPECT_EQ(1, run.exit_code);
+  EXPECT_EQ("metadata: timestamp timestamp.json is longer than 16384 bytes\n", run.error);
+
+  EXPECT_EQ(1, Tool({"refresh", "extra"}).exit_code);
+  EXPECT_EQ(1, Tool({"download"}).exit_code);
+}
+
+}  // namespace
+}  // namespace tess::tuf
