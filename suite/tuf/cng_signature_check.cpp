@@ -1,4 +1,4 @@
-#include "tuf/cng_signature_check.h"
+#include "cng_signature_check.h"
 
 #include <windows.h>
 // After windows.h: bcrypt.h and wincrypt.h take its types.
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "scoped_handle.h"
-#include "tuf/ecdsa_der_signature.h"
+#include "ecdsa_der_signature.h"
 
 namespace tess::tuf {
 namespace {

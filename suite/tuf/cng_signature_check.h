@@ -5,7 +5,7 @@
 #pragma once
 #include <memory>
 
-#include "tuf/signature_check.h"
+#include "signature_check.h"
 
 namespace tess::tuf {
 

@@ -1,4 +1,4 @@
-#include "tuf/ecdsa_der_signature.h"
+#include "ecdsa_der_signature.h"
 
 namespace tess::tuf {
 namespace {

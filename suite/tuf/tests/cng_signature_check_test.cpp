@@ -1,4 +1,4 @@
-#include "tuf/cng_signature_check.h"
+#include "cng_signature_check.h"
 #include "wine_check.h"
 
 #include <gtest/gtest.h>
