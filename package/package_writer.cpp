@@ -252,7 +252,8 @@ PackStatus PackBytes(const std::string& name, const uint8_t* data, size_t length
   // The body in memory: a record to be filled in, the name, the packed data.
   std::vector<uint8_t> body(kRecordSize);
   body.insert(body.end(), name.begin(), name.end());
-  body.reserve(body.size() + length / 2);
+  // Packed data never exceeds the bytes (past that they are stored).
+  body.reserve(body.size() + length);
   Compressor compressor(unpacked_length);
   if (!compressor.ready()) return PackStatus::kCompressFailed;
   ChecksumFold unpacked_fold, packed_fold;

@@ -39,7 +39,8 @@ PackStatus PackFile(const char* source, const char* package, const NqkTime* time
 // `name`, with the same refusals of the name and the same replacing of an
 // existing package. The bytes are packed in memory, so no work file is used
 // and nothing is shared between calls: packs of different packages may run
-// on several threads at once. Memory: the bytes' packed form beside them.
+// on several threads at once. Memory: the bytes' packed form beside them (at
+// most as long as the bytes).
 PackStatus PackBytes(const std::string& name, const uint8_t* data, size_t length, const char* package,
                      const NqkTime* time, PackInfo* info);
 

@@ -106,7 +106,9 @@ TEST_F(PackBytesTest, ComparingTellsTheSameBytesFromOthersAndADamagedPackage) {
               c.status)
         << c.what;
     EXPECT_EQ(same, c.same) << c.what;
-    if (c.status == nqbundle::ReadStatus::kOk) EXPECT_EQ(info.name, "p.txt") << c.what;
+    if (c.status == nqbundle::ReadStatus::kOk) {
+      EXPECT_EQ(info.name, "p.txt") << c.what;
+    }
   }
 }
 

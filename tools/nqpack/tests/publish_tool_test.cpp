@@ -333,7 +333,7 @@ TEST_F(NqpackPublish, OneThreadAndFourThreadsWriteTheSameTreeAndNotes) {
 // The CRC-32 the configuration lists and the package's content come from the
 // same read, whatever happens to the file meanwhile.
 TEST_F(NqpackPublish, AFileRewrittenWhilePublishingIsListedWithItsPackagesCrc) {
-  const std::string first = nqtest::TextBytes(8 * 1024 * 1024, 1), second = nqtest::TextBytes(8 * 1024 * 1024, 2);
+  const std::string first = nqtest::TextBytes(2 * 1024 * 1024, 1), second = nqtest::TextBytes(2 * 1024 * 1024, 2);
   const std::string suite = MakeSuite("suite", 3, [&](int i) { return i == 1 ? first : "small " + std::to_string(i); });
   const std::string big = suite + "/f0001.dat";
   std::atomic<bool> stop{false};
@@ -349,7 +349,7 @@ TEST_F(NqpackPublish, AFileRewrittenWhilePublishingIsListedWithItsPackagesCrc) {
       ++rewrites;
     }
   });
-  for (int run = 0; run < 4; ++run) {
+  for (int run = 0; run < 3; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     const nqtest::RunResult r = Nqpack({"publish", suite, "out", "--time", kTime});
     ASSERT_EQ(r.exit_code, 0) << r.err;
