@@ -208,20 +208,30 @@ bool RunJob(PackJob* job, const NqkTime* time) {
     }
   }
   nqbundle::PackInfo info;
-  const nqbundle::PackStatus status = nqbundle::PackBytes(job->entry, data, bytes.size(), job->package.string().c_str(), time, &info);
+  const nqbundle::PackStatus status =
+      nqbundle::PackBytes(job->entry, data, bytes.size(), job->package.string().c_str(), time, &info);
   if (status != nqbundle::PackStatus::kOk) {
     job->error = job->shown + ": cannot pack " + (job->source.empty() ? job->entry : job->source.string()) + ": " +
                  nqbundle::Describe(status);
     return false;
   }
-  job->note = repacked.empty() ? "packed " + job->shown : "repacked " + job->shown + ": the previous package " + repacked;
+  job->note = repacked.empty() ? "packed " + job->shown
+                                : "repacked " + job->shown + ": the previous package " + repacked;
   return true;
 }
 
 // Runs `jobs` on `workers` threads and reports them in their order: the
 // notes, then the first failure.
 bool RunJobs(std::vector<PackJob>* jobs, int workers, const NqkTime* time, PublishResult* result) {
-  RunOnWorkers(jobs->size(), workers, [&](size_t i) { return RunJob(&(*jobs)[i], time); });
+  RunOnWorkers(jobs->size(), workers, [&](size_t i) {
+    PackJob& job = (*jobs)[i];
+    try {
+      return RunJob(&job, time);
+    } catch (const std::exception& e) {  // no memory for a large file, above all
+      job.error = job.shown + ": " + e.what();
+      return false;
+    }
+  });
   for (const PackJob& job : *jobs) {
     if (!job.error.empty()) {
       result->errors.push_back(job.error);

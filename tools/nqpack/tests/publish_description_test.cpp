@@ -179,7 +179,9 @@ namespace {
 // Clients with the old buffer of 32,767 characters: each line takes its length
 // and a zero, and one zero ends the list.
 TEST(PublishSectionLimit, WarnsOnlyPastTheOldBufferAndCountsTheWholeLinesSeen) {
-  const auto lines = [](size_t count, size_t length) { return std::vector<std::string>(count, std::string(length, 'a')); };
+  const auto lines = [](size_t count, size_t length) {
+    return std::vector<std::string>(count, std::string(length, 'a'));
+  };
   std::vector<std::string> exact = lines(327, 99);  // 327 * 100 + 1 = 32701
   exact.push_back(std::string(65, 'b'));  // + 66 = 32767: fits exactly
   std::vector<std::string> over = exact;

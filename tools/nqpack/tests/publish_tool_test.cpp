@@ -326,7 +326,8 @@ TEST_F(NqpackPublish, OneThreadAndFourThreadsWriteTheSameTreeAndNotes) {
     oneNotes.erase(oneNotes.rfind("published "));
     fourNotes.erase(fourNotes.rfind("published "));
     EXPECT_EQ(oneNotes, fourNotes) << "the notes come in the tree's order";
-    EXPECT_NE(one.out.find(round == 0 ? ": 43 packed, 0 kept\n" : ": 3 packed, 40 kept\n"), std::string::npos) << one.out;
+    const char* counts = round == 0 ? ": 43 packed, 0 kept\n" : ": 3 packed, 40 kept\n";
+    EXPECT_NE(one.out.find(counts), std::string::npos) << one.out;
   }
 }
 
