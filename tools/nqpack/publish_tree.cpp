@@ -147,14 +147,17 @@ struct PackJob {
   bool kept = false;
 };
 
+// The file's bytes, read straight into place: `expected` of them, and then
+// whatever more there is (a file that grew is told by its size).
 bool ReadWhole(const fs::path& path, uint64_t expected, std::string* bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  bytes->clear();
-  bytes->reserve(static_cast<size_t>(expected));
-  std::vector<char> chunk(256 * 1024);
-  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
-    bytes->append(chunk.data(), static_cast<size_t>(in.gcount()));
+  bytes->resize(static_cast<size_t>(expected));
+  in.read(&(*bytes)[0], static_cast<std::streamsize>(expected));
+  bytes->resize(static_cast<size_t>(in.gcount()));
+  if (bytes->size() == expected) {
+    char more[4096];
+    while (in.read(more, sizeof more) || in.gcount() > 0) bytes->append(more, static_cast<size_t>(in.gcount()));
   }
   return !in.bad();
 }
