@@ -52,4 +52,15 @@ uint32_t FileCrc32(const char* path) {
   return ComputeFileCrc32(path, &crc) ? crc : kCrcFailure;
 }
 
+uint32_t BytesCrc32(const uint8_t* data, size_t length) {
+  uLong crc = crc32(0, nullptr, 0);
+  // zlib counts its input in 32 bits.
+  for (size_t done = 0; done < length;) {
+    const size_t n = length - done < kBlockSize ? length - done : kBlockSize;
+    crc = crc32(crc, data + done, static_cast<uInt>(n));
+    done += n;
+  }
+  return static_cast<uint32_t>(crc);
+}
+
 }  // namespace nqbundle

@@ -1,6 +1,7 @@
 // The standard CRC-32 (IEEE 802.3 / zlib) of a whole file. Never includes
 // <windows.h>.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace nqbundle {
@@ -13,5 +14,8 @@ bool ComputeFileCrc32(const char* path, uint32_t* crc);
 
 // The same, with kCrcFailure for a file that cannot be opened or read.
 uint32_t FileCrc32(const char* path);
+
+// The CRC-32 of `length` bytes in memory, any length.
+uint32_t BytesCrc32(const uint8_t* data, size_t length);
 
 }  // namespace nqbundle

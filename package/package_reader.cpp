@@ -252,8 +252,9 @@ bool PassPacked(const uint8_t* data, size_t length, uint64_t offset, uint64_t be
   return consume(data + (from - offset), static_cast<size_t>(to - from));
 }
 
-// The reading steps after identification; the entry goes to `out`.
-ReadStatus ReadEntry(const char* path, EntryOutput* out, EntryInfo* info) {
+// The reading steps after identification, which read `identification`; the
+// entry goes to `out`.
+ReadStatus ReadEntry(const char* path, const uint8_t* identification, EntryOutput* out, EntryInfo* info) {
   ScopedFile file(nqk::OpenFile(path, NQK_ACCESS_READ, NQK_OPEN_EXISTING));
   if (!file.valid()) return ReadStatus::kUnreadable;
   Trailer trailer;
@@ -262,7 +263,7 @@ ReadStatus ReadEntry(const char* path, EntryOutput* out, EntryInfo* info) {
   if (status != ReadStatus::kOk) return status;
   // This is a second open: the file may have been replaced since it was
   // identified, and the name chosen for the output came from that check.
-  if (std::memcmp(block, g_identification, kIdentifiedSize) != 0) return ReadStatus::kChanged;
+  if (std::memcmp(block, identification, kIdentifiedSize) != 0) return ReadStatus::kChanged;
 
   ChecksumFold fold;
   fold.Update(block, kBlockSize);
@@ -328,7 +329,8 @@ ReadStatus ReadEntry(const char* path, EntryOutput* out, EntryInfo* info) {
       default: return ReadStatus::kBadData;
     }
   }
-  info->name = IdentifiedName();  // checked: zero-terminated inside its field
+  // Checked by the identification: zero-terminated inside its field.
+  info->name = reinterpret_cast<const char*>(identification + kNameOffset);
   info->unpacked_length = record.unpacked_length;
   info->packed_length = record.packed_length;
   info->stored = stored;
@@ -336,23 +338,55 @@ ReadStatus ReadEntry(const char* path, EntryOutput* out, EntryInfo* info) {
   return ReadStatus::kOk;
 }
 
-}  // namespace
-
-bool IdentifyPackage(const char* path) {
-  std::memset(g_identification, 0, sizeof(g_identification));
+// Clears `identification`, reads the first bytes of `path` into it and checks them.
+bool IdentifyInto(const char* path, uint8_t* identification) {
+  std::memset(identification, 0, kIdentifiedSize);
   if (path == nullptr) return false;
   ScopedFile file(nqk::OpenFile(path, NQK_ACCESS_READ, NQK_OPEN_EXISTING));
   if (!file.valid()) return false;
-  const int32_t got = nqk::ReadFile(file.get(), g_identification, kIdentifiedSize, 1);
-  return got == static_cast<int32_t>(kIdentifiedSize) && IsIdentified(g_identification);
+  const int32_t got = nqk::ReadFile(file.get(), identification, kIdentifiedSize, 1);
+  return got == static_cast<int32_t>(kIdentifiedSize) && IsIdentified(identification);
 }
+
+// Compares the entry with expected bytes as they come, keeping none of them;
+// it stops the read at the first difference.
+class ComparingOutput final : public EntryOutput {
+ public:
+  ComparingOutput(const uint8_t* expected, size_t length) : expected_(expected), length_(length) {}
+  bool Begin(uint32_t length) override {
+    differs_ = length != length_;
+    return !differs_;
+  }
+  bool Write(const uint8_t* data, size_t length) override {
+    differs_ = length > length_ - at_ || std::memcmp(data, expected_ + at_, length) != 0;
+    if (differs_) return false;
+    at_ += length;
+    return true;
+  }
+  bool Restart() override {
+    at_ = 0;
+    return true;
+  }
+  bool same() const { return !differs_ && at_ == length_; }
+  bool differs() const { return differs_; }
+
+ private:
+  const uint8_t* expected_;
+  size_t length_;
+  size_t at_ = 0;
+  bool differs_ = false;
+};
+
+}  // namespace
+
+bool IdentifyPackage(const char* path) { return IdentifyInto(path, g_identification); }
 
 char* IdentifiedName() { return reinterpret_cast<char*>(g_identification + kNameOffset); }
 
 ReadStatus CheckPackage(const char* path, EntryInfo* info) {
   if (!IdentifyPackage(path)) return ReadStatus::kNotPackage;
   DiscardOutput discard;
-  return ReadEntry(path, &discard, info);
+  return ReadEntry(path, g_identification, &discard, info);
 }
 
 ReadStatus UnpackPackage(const char* path, const char* destination, EntryInfo* info,
@@ -371,19 +405,34 @@ ReadStatus UnpackPackage(const char* path, const char* destination, EntryInfo* i
       return ReadStatus::kOutputFailed;
     }
     FileOutput out(replacing.handle());
-    const ReadStatus status = ReadEntry(path, &out, info);
+    const ReadStatus status = ReadEntry(path, g_identification, &out, info);
     if (status != ReadStatus::kOk) return status;
     return replacing.Commit() ? ReadStatus::kOk : ReadStatus::kOutputFailed;
   }
   // A device: nothing reaches it before the package has been checked.
   MemoryOutput held;
-  const ReadStatus status = ReadEntry(path, &held, info);
+  const ReadStatus status = ReadEntry(path, g_identification, &held, info);
   if (status != ReadStatus::kOk) return status;
   ScopedFile device(nqk::OpenFile(output.c_str(), NQK_ACCESS_WRITE, NQK_OPEN_EXISTING));
   if (!device.valid() || !WriteAll(device.get(), held.data(), held.size()) || !device.Close()) {
     return ReadStatus::kOutputFailed;
   }
   return ReadStatus::kOk;
+}
+
+ReadStatus CompareWithPackage(const char* path, const uint8_t* expected, size_t length, EntryInfo* info,
+                              bool* same) {
+  *same = false;
+  uint8_t identification[kIdentifiedSize];
+  if (!IdentifyInto(path, identification)) return ReadStatus::kNotPackage;
+  ComparingOutput compared(expected, length);
+  const ReadStatus status = ReadEntry(path, identification, &compared, info);
+  if (compared.differs()) {
+    info->name = reinterpret_cast<const char*>(identification + kNameOffset);
+    return ReadStatus::kOk;
+  }
+  *same = status == ReadStatus::kOk && compared.same();
+  return status;
 }
 
 }  // namespace nqbundle

@@ -57,4 +57,15 @@ enum class OutputWay { kBesideThenReplace, kNoFileBeside };
 ReadStatus UnpackPackage(const char* path, const char* destination, EntryInfo* info,
                          OutputWay way = OutputWay::kBesideThenReplace);
 
+// Reads the package at `path` as CheckPackage does, comparing its entry with
+// the `length` bytes at `expected` instead of discarding it. kOk with *same
+// true: a sound package whose entry is exactly those bytes. kOk with *same
+// false: its entry differs (the read stops at the first difference, so the
+// rest of the package is not judged). Any other status: the package cannot be
+// read, as CheckPackage would report it. Uses its own identification block,
+// not the process-wide one, so reads of different packages may run on
+// several threads at once.
+ReadStatus CompareWithPackage(const char* path, const uint8_t* expected, size_t length, EntryInfo* info,
+                              bool* same);
+
 }  // namespace nqbundle

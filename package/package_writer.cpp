@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "kernel/kernel_platform.h"
 #include "kernel/nqfileio.h"
@@ -70,6 +71,54 @@ class Compressor {
   bool ready_ = false;
   bool overflowed_ = false;
 };
+
+// The package checksum over the block and the unscrambled body (record, name,
+// packed data), from the packed data's fold.
+uint32_t WholeChecksum(const uint8_t* block, const uint8_t* record_bytes, const std::string& name,
+                       const ChecksumFold& packed_fold) {
+  ChecksumFold whole;
+  whole.Update(block, kBlockSize);
+  whole.Update(record_bytes, kRecordSize);
+  whole.Update(reinterpret_cast<const uint8_t*>(name.data()), name.size());
+  whole.Append(packed_fold);
+  return whole.Value();
+}
+
+// Writes the package: the block, the body scrambled, the trailer. `read_body`
+// fills (data, n, offset) with the unscrambled body's next n bytes. It
+// replaces an existing package only once it is complete; a device gets the
+// bytes directly.
+template <typename ReadBody>
+PackStatus WritePackage(const char* package, const uint8_t* block, uint32_t checksum, uint64_t body_length,
+                        ReadBody&& read_body) {
+  const nqk::platform::PathKind kind = nqk::platform::QueryPathKind(package);
+  if (kind == nqk::platform::PathKind::kDirectory) return PackStatus::kPackageFailed;
+  const bool device = kind == nqk::platform::PathKind::kOther;
+  ReplacingOutput replacing;
+  ScopedFile direct;
+  if (device) {
+    direct.Reset(nqk::OpenFile(package, NQK_ACCESS_WRITE, NQK_CREATE_ALWAYS));
+    if (!direct.valid()) return PackStatus::kPackageFailed;
+  } else if (!replacing.Open(package)) {
+    return PackStatus::kPackageFailed;
+  }
+  const intptr_t out = device ? direct.get() : replacing.handle();
+  if (!WriteAll(out, block, kBlockSize)) return PackStatus::kPackageFailed;
+  const BodyScrambler scrambler(ScrambleStart(checksum), ScrambleStep(checksum), body_length);
+  Buffer body(body_length < kChunk ? static_cast<size_t>(body_length) : kChunk);
+  for (uint64_t done = 0; done < body_length; done += body.size()) {
+    const size_t n = static_cast<size_t>(body_length - done < body.size() ? body_length - done : body.size());
+    if (!read_body(body.data(), n, done)) return PackStatus::kWorkFileFailed;
+    scrambler.Apply(body.data(), n, done);
+    if (!WriteAll(out, body.data(), n)) return PackStatus::kPackageFailed;
+  }
+  uint8_t trailer[kTrailerSize];
+  PutU32(trailer, static_cast<uint32_t>(kBlockSize + body_length));
+  PutU32(trailer + 4, checksum);
+  if (!WriteAll(out, trailer, kTrailerSize)) return PackStatus::kPackageFailed;
+  if (!(device ? direct.Close() : replacing.Commit())) return PackStatus::kPackageFailed;
+  return PackStatus::kOk;
+}
 
 }  // namespace
 
@@ -169,53 +218,86 @@ PackStatus PackFile(const char* source, const char* package, const NqkTime* time
     return PackStatus::kWorkFileFailed;
   }
 
-  // The checksum of block and body before scrambling, from the folds.
   const uint64_t total_length = prefix_length + record.packed_length;
-  ChecksumFold whole;
-  whole.Update(block, kBlockSize);
-  whole.Update(record_bytes, kRecordSize);
-  whole.Update(reinterpret_cast<const uint8_t*>(name.data()), name.size());
-  whole.Append(packed_fold);
-  const uint32_t checksum = whole.Value();
-
-  // The package: the block, the work file's body scrambled, the trailer. It
-  // replaces an existing package only once it is complete; a device gets the
-  // bytes directly.
+  const uint32_t checksum = WholeChecksum(block, record_bytes, name, packed_fold);
   if (!nqk::platform::SeekTo(work.handle(), kBlockSize)) return PackStatus::kWorkFileFailed;
-  const nqk::platform::PathKind kind = nqk::platform::QueryPathKind(package);
-  if (kind == nqk::platform::PathKind::kDirectory) return PackStatus::kPackageFailed;
-  const bool device = kind == nqk::platform::PathKind::kOther;
-  ReplacingOutput replacing;
-  ScopedFile direct;
-  if (device) {
-    direct.Reset(nqk::OpenFile(package, NQK_ACCESS_WRITE, NQK_CREATE_ALWAYS));
-    if (!direct.valid()) return PackStatus::kPackageFailed;
-  } else if (!replacing.Open(package)) {
-    return PackStatus::kPackageFailed;
-  }
-  const intptr_t out = device ? direct.get() : replacing.handle();
-  if (!WriteAll(out, block, kBlockSize)) return PackStatus::kPackageFailed;
-  const uint64_t body_length = total_length - kBlockSize;
-  const BodyScrambler scrambler(ScrambleStart(checksum), ScrambleStep(checksum), body_length);
-  Buffer body(body_length < kChunk ? static_cast<size_t>(body_length) : kChunk);
-  for (done = 0; done < body_length; done += body.size()) {
-    const size_t n = static_cast<size_t>(
-        body_length - done < body.size() ? body_length - done : body.size());
-    if (!ReadExact(work.handle(), body.data(), n)) return PackStatus::kWorkFileFailed;
-    scrambler.Apply(body.data(), n, done);
-    if (!WriteAll(out, body.data(), n)) return PackStatus::kPackageFailed;
-  }
-  uint8_t trailer[kTrailerSize];
-  PutU32(trailer, static_cast<uint32_t>(total_length));
-  PutU32(trailer + 4, checksum);
-  if (!WriteAll(out, trailer, kTrailerSize)) return PackStatus::kPackageFailed;
-  if (!(device ? direct.Close() : replacing.Commit())) return PackStatus::kPackageFailed;
+  const PackStatus written = WritePackage(package, block, checksum, total_length - kBlockSize,
+                                          [&work](uint8_t* data, size_t n, uint64_t) {
+                                            return ReadExact(work.handle(), data, n);
+                                          });
+  if (written != PackStatus::kOk) return written;
 
   info->unpacked_length = unpacked_length;
   info->packed_length = record.packed_length;
   info->stored = stored;
   info->package_length = total_length + kTrailerSize;
   if (!work.Remove()) return PackStatus::kWorkFileKept;
+  return PackStatus::kOk;
+}
+
+PackStatus PackBytes(const std::string& name, const uint8_t* data, size_t length, const char* package,
+                     const NqkTime* time, PackInfo* info) {
+  info->name = name;
+  if (package == nullptr || name.size() > kMaxNameLength || !IsSafeEntryName(name)) return PackStatus::kBadName;
+  if (data == nullptr && length > 0) return PackStatus::kSourceUnreadable;
+  const uint64_t prefix_length = kBlockSize + kRecordSize + name.size();
+  if (prefix_length + length > kMaxTotalLength) return PackStatus::kSourceTooLarge;
+  const uint32_t unpacked_length = static_cast<uint32_t>(length);
+
+  NqkTime now;
+  if (time == nullptr) nqk::CurrentLocalTime(&now);
+  uint8_t block[kBlockSize];
+  BuildBlock(name, 0, EncodeTimeStamp(time != nullptr ? *time : now), block);
+
+  // The body in memory: a record to be filled in, the name, the packed data.
+  std::vector<uint8_t> body(kRecordSize);
+  body.insert(body.end(), name.begin(), name.end());
+  // Packed data never exceeds the bytes (past that they are stored).
+  body.reserve(body.size() + length);
+  Compressor compressor(unpacked_length);
+  if (!compressor.ready()) return PackStatus::kCompressFailed;
+  ChecksumFold unpacked_fold, packed_fold;
+  unpacked_fold.Update(data, length);
+  const auto emit = [&](const uint8_t* piece, size_t n) {
+    packed_fold.Update(piece, n);
+    body.insert(body.end(), piece, piece + n);
+    return true;
+  };
+  // zlib counts its input in 32 bits: fed in pieces, as PackFile feeds it.
+  size_t done = 0;
+  do {
+    const size_t n = length - done < kChunk ? length - done : kChunk;
+    if (!compressor.Feed(data + done, n, done + n == length, emit)) return PackStatus::kCompressFailed;
+    done += n;
+  } while (done < length);
+
+  EntryRecord record;
+  record.name_length = static_cast<uint16_t>(name.size());
+  record.unpacked_length = unpacked_length;
+  record.unpacked_checksum = unpacked_fold.Value();
+  const bool stored = compressor.overflowed();
+  if (stored) {
+    // The stream does not fit in S bytes: the data is the bytes themselves.
+    BuildBlock(name, 1, GetU32(block + kTimeStampOffset), block);
+    packed_fold = unpacked_fold;
+    body.resize(kRecordSize + name.size());
+    body.insert(body.end(), data, data + length);
+  }
+  record.packed_length = stored ? unpacked_length : static_cast<uint32_t>(compressor.produced());
+  record.packed_checksum = packed_fold.Value();
+  EncodeRecord(record, body.data());
+
+  const uint32_t checksum = WholeChecksum(block, body.data(), name, packed_fold);
+  const PackStatus written =
+      WritePackage(package, block, checksum, body.size(), [&body](uint8_t* piece, size_t n, uint64_t offset) {
+        std::memcpy(piece, body.data() + offset, n);
+        return true;
+      });
+  if (written != PackStatus::kOk) return written;
+  info->unpacked_length = unpacked_length;
+  info->packed_length = record.packed_length;
+  info->stored = stored;
+  info->package_length = prefix_length + record.packed_length + kTrailerSize;
   return PackStatus::kOk;
 }
 

@@ -34,4 +34,14 @@ struct PackInfo {
 // itself gives kIsWorkFile, and that file keeps its bytes.
 PackStatus PackFile(const char* source, const char* package, const NqkTime* time, PackInfo* info);
 
+// Packs the `length` bytes at `data` as the entry `name` into `package`: the
+// same package bytes as PackFile gives for a file of those bytes named
+// `name`, with the same refusals of the name and the same replacing of an
+// existing package. The bytes are packed in memory, so no work file is used
+// and nothing is shared between calls: packs of different packages may run
+// on several threads at once. Memory: the bytes' packed form beside them (at
+// most as long as the bytes).
+PackStatus PackBytes(const std::string& name, const uint8_t* data, size_t length, const char* package,
+                     const NqkTime* time, PackInfo* info);
+
 }  // namespace nqbundle

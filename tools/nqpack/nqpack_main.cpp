@@ -116,9 +116,14 @@ int Publish(const nqpack::Options& options) {
   NqkTime time;
   const NqkTime* fixed = nullptr;
   if (!PackageTime(options, &time, &fixed)) return kFailed;
+  nqpack::PublishOptions publish;
+  publish.time = fixed;
+  publish.jobs = options.jobs;
   nqpack::PublishResult result;
-  const bool ok = nqpack::PublishSuite(options.operands[0], options.operands[1], fixed, &result);
+  const bool ok = nqpack::PublishSuite(options.operands[0], options.operands[1], publish, &result);
   for (const std::string& note : result.notes) std::printf("%s\n", note.c_str());
+  std::fflush(stdout);
+  for (const std::string& warning : result.warnings) std::fprintf(stderr, "nqpack: warning: %s\n", warning.c_str());
   if (!ok) {
     for (const std::string& error : result.errors) Fail(error);
     return kFailed;

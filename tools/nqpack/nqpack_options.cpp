@@ -1,6 +1,7 @@
 #include "nqpack_options.h"
 
 #include <cstdint>
+#include <string>
 
 namespace nqpack {
 namespace {
@@ -119,6 +120,26 @@ bool ParseArguments(const std::vector<std::string>& arguments, Options* options,
       options->time_given = true;
       continue;
     }
+    if (a == "--jobs" || a.rfind("--jobs=", 0) == 0) {
+      std::string value;
+      if (a == "--jobs") {
+        if (i + 1 >= arguments.size()) {
+          *error = "--jobs needs a value (a number of threads)";
+          return false;
+        }
+        value = arguments[++i];
+      } else {
+        value = a.substr(7);
+      }
+      int jobs = 0;
+      if (value.empty() || value.size() > 3 || !ParseDigits(value, 0, value.size(), &jobs) || jobs < 1 ||
+          jobs > kMaxJobs) {
+        *error = "bad --jobs '" + value + "' (a number of threads from 1 to " + std::to_string(kMaxJobs) + ")";
+        return false;
+      }
+      options->jobs = jobs;
+      continue;
+    }
     if (a == "--") {
       words.insert(words.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments.end());
       break;
@@ -154,6 +175,10 @@ bool ParseArguments(const std::vector<std::string>& arguments, Options* options,
     *error = "--time only applies to 'pack' and 'publish'";
     return false;
   }
+  if (options->jobs != 0 && c != "publish") {
+    *error = "--jobs only applies to 'publish'";
+    return false;
+  }
   return true;
 }
 
@@ -170,10 +195,11 @@ const char* UsageText() {
          "  name PKG          print the stored entry name\n"
          "  size PKG          check PKG and print the entry's length in bytes\n"
          "  crc FILE...       print each file's CRC-32: eight hex digits, two spaces, name\n"
-         "  publish SUITE OUT [--time YYYY-MM-DDTHH:MM]\n"
+         "  publish SUITE OUT [--time YYYY-MM-DDTHH:MM] [--jobs N]\n"
          "                    write the update server's tree for the suite folder SUITE\n"
          "                    to the folder OUT, as its description SUITE/publish.cfg\n"
-         "                    says (below)\n"
+         "                    says (below), packing on N threads (default: one per\n"
+         "                    processor; the tree is the same for every N)\n"
          "  --help, --version\n"
          "\n"
          "The package's time stamp is the local time now, unless --time gives it or\n"
@@ -204,8 +230,16 @@ const char* UsageText() {
          "five fixed-name categories need the destination of their fixed name (4\n"
          "for Bulletin, 1 for the others). Any fault is reported as FILE:LINE and\n"
          "nothing is written. OUT is built in OUT.publishing and switched in at the\n"
-         "end; packages of unchanged files are copied from the previous OUT as they\n"
-         "are. An existing OUT is replaced only when it is empty or a published tree.\n"
+         "end. Each file is read once: its CRC-32, size and package come from the\n"
+         "same bytes. A package of an unchanged file is copied from the previous OUT\n"
+         "only when it unpacks to exactly the file's bytes; a damaged one is packed\n"
+         "anew (\"repacked\" says why). An existing OUT is replaced only when it is\n"
+         "empty or a published tree.\n"
+         "Clients that read a section into the old buffer of 32,767 characters see\n"
+         "only the lines that fit: when the manifest's [FILE] section or the product\n"
+         "configuration's [ENGINE] section is longer, publish warns and says how many\n"
+         "of its first lines those clients see (a line is about 70 characters, so\n"
+         "about 450 files).\n"
          "Exit status: 0 success, 1 failure, 2 usage error.\n";
 }
 

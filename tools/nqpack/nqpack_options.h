@@ -12,7 +12,10 @@ struct Options {
   std::vector<std::string> operands;  // what follows the command
   bool time_given = false;            // --time
   NqkTime time = {};
+  int jobs = 0;                       // --jobs: publish's packing threads; 0 for one per processor
 };
+
+constexpr int kMaxJobs = 256;
 
 // Parses argv[1..]. False with *error set on a usage error.
 bool ParseArguments(const std::vector<std::string>& arguments, Options* options,

@@ -290,4 +290,29 @@ void CheckDescription(const Description& d, const std::vector<uint64_t>& fileSiz
   }
 }
 
+size_t SectionBufferLength(const std::vector<std::string>& lines) {
+  size_t length = 1;
+  for (const std::string& line : lines) length += line.size() + 1;
+  return length;
+}
+
+size_t LinesWithinOldSectionLimit(const std::vector<std::string>& lines) {
+  size_t used = 1, fit = 0;
+  for (const std::string& line : lines) {
+    used += line.size() + 1;
+    if (used > kOldSectionLimit) break;
+    ++fit;
+  }
+  return fit;
+}
+
+std::string OldSectionLimitWarning(const std::string& file, const std::string& section,
+                                   const std::vector<std::string>& lines) {
+  const size_t length = SectionBufferLength(lines);
+  if (length <= kOldSectionLimit) return "";
+  return file + ": the [" + section + "] section is " + std::to_string(length) +
+         " characters long; clients that keep the old 32,767-character limit see only its first " +
+         std::to_string(LinesWithinOldSectionLimit(lines)) + " of " + std::to_string(lines.size()) + " lines";
+}
+
 }  // namespace nqpack

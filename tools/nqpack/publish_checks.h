@@ -48,4 +48,20 @@ std::vector<std::string> WorkFolderNames(const std::string& productConfig);
 void CheckDescription(const Description& description, const std::vector<uint64_t>& fileSizes,
                       const std::vector<uint64_t>& engineSizes, std::vector<DescriptionError>* errors);
 
+// Clients that read a section with GetPrivateProfileSectionA into a buffer of
+// 32,767 characters (zero-terminated lines, ended by an empty one) see only
+// the lines that fit whole. How many of `lines`, from the first, fit; all of
+// them when the section needs at most 32,767 characters.
+constexpr size_t kOldSectionLimit = 32767;
+size_t LinesWithinOldSectionLimit(const std::vector<std::string>& lines);
+
+// The characters such a buffer needs for `lines`: each line with its zero,
+// and the zero that ends the list.
+size_t SectionBufferLength(const std::vector<std::string>& lines);
+
+// The publisher's warning for the section [`section`] of `file` when it is
+// longer than 32,767 characters; empty when it is not.
+std::string OldSectionLimitWarning(const std::string& file, const std::string& section,
+                                   const std::vector<std::string>& lines);
+
 }  // namespace nqpack

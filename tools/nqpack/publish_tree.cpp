@@ -14,12 +14,14 @@
 #endif
 
 #include "file_crc32.h"
+#include "kernel/nqstring.h"
 #include "manifest_line.h"
 #include "package_reader.h"
 #include "package_writer.h"
 #include "path_rules.h"
 #include "publish_checks.h"
 #include "publish_description.h"
+#include "worker_pool.h"
 
 namespace fs = std::filesystem;
 
@@ -31,13 +33,6 @@ bool ReadText(const fs::path& path, std::string* text) {
   if (!in) return false;
   text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
-}
-
-bool WriteText(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  return !out.fail();
 }
 
 // The lines of one [SECTION] of an INI text (blank lines left out).
@@ -133,68 +128,124 @@ PreviousTree ReadPreviousTree(const fs::path& out, const fs::path& work) {
   return previous;
 }
 
-// A previous package that may stand for the file: it reads back whole and
-// stores `target` with `size` bytes.
-bool PreviousPackageFits(const fs::path& package, const std::string& target, uint64_t size) {
-  nqbundle::EntryInfo info;
-  return nqbundle::CheckPackage(package.string().c_str(), &info) == nqbundle::ReadStatus::kOk &&
-         info.name == target && info.unpacked_length == size;
+// One package of the tree: its bytes are read once (a suite file) or given
+// (a configuration text), and the CRC-32, the size and the package all come
+// from those same bytes.
+struct PackJob {
+  fs::path source;        // the suite file, or empty for `text`
+  std::string text;       // a configuration text
+  uint64_t checkedSize = 0;  // the suite file's size when the description was checked
+  std::string entry;      // the stored name
+  fs::path package;       // in the staging tree
+  std::string shown;      // the package's path in the tree, for notes
+  fs::path previous;      // the previous tree's package for the same names, or empty
+  std::string previousCrc, previousSize;  // what the previous tree lists for it
+  // Results.
+  uint32_t crc = 0;
+  uint64_t size = 0;
+  std::string note, error;
+  bool kept = false;
+};
+
+// The file's bytes, read straight into place: `expected` of them, and then
+// whatever more there is (a file that grew is told by its size).
+bool ReadWhole(const fs::path& path, uint64_t expected, std::string* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes->resize(static_cast<size_t>(expected));
+  in.read(&(*bytes)[0], static_cast<std::streamsize>(expected));
+  bytes->resize(static_cast<size_t>(in.gcount()));
+  if (bytes->size() == expected) {
+    char more[4096];
+    while (in.read(more, sizeof more) || in.gcount() > 0) bytes->append(more, static_cast<size_t>(in.gcount()));
+  }
+  return !in.bad();
 }
 
-class Publisher {
- public:
-  Publisher(const NqkTime* time, PublishResult* result) : time_(time), result_(result) {}
+// Why a previous package cannot stand for the bytes; empty when it can. The
+// package is the copy in the staging tree, so what was compared is what is
+// served.
+std::string PreviousPackageFault(const PackJob& job, const std::string& bytes) {
+  nqbundle::EntryInfo info;
+  bool same = false;
+  const nqbundle::ReadStatus status = nqbundle::CompareWithPackage(
+      job.package.string().c_str(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &info, &same);
+  if (status != nqbundle::ReadStatus::kOk) return std::string("is damaged: ") + nqbundle::Describe(status);
+  if (!same) return "does not hold the same bytes";
+  if (info.name != job.entry) return "stores the name \"" + info.name + "\"";
+  return "";
+}
 
-  // Packs `source` (whose base name is the entry name) into `package`, or
-  // copies `reuse` when it is not empty. `shown` names the package in notes.
-  bool Place(const fs::path& source, const fs::path& package, const fs::path& reuse, const std::string& shown,
-             uint64_t size) {
+bool RunJob(PackJob* job, const NqkTime* time) {
+  std::string bytes;
+  if (job->source.empty()) {
+    bytes = job->text;
+  } else {
+    if (!ReadWhole(job->source, job->checkedSize, &bytes)) {
+      job->error = job->source.string() + ": cannot read the file";
+      return false;
+    }
+    // The description's checks judged the size it had then.
+    if (bytes.size() != job->checkedSize) {
+      job->error = job->source.string() + " changed while it was published";
+      return false;
+    }
+  }
+  const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  job->size = bytes.size();
+  job->crc = nqbundle::BytesCrc32(data, bytes.size());
+
+  std::string repacked;
+  if (!job->previous.empty() && job->previousCrc == CrcText(job->crc) &&
+      job->previousSize == std::to_string(job->size)) {
     std::error_code ec;
-    if (!reuse.empty()) {
-      if (fs::copy_file(reuse, package, fs::copy_options::overwrite_existing, ec)) {
-        result_->notes.push_back("kept " + shown);
-        ++result_->kept;
+    if (!fs::copy_file(job->previous, job->package, fs::copy_options::overwrite_existing, ec)) {
+      repacked = "cannot be copied: " + ec.message();
+    } else {
+      repacked = PreviousPackageFault(*job, bytes);
+      if (repacked.empty()) {
+        job->note = "kept " + job->shown;
+        job->kept = true;
         return true;
       }
-      // An unreadable previous package is packed anew.
     }
-    nqbundle::PackInfo info;
-    const nqbundle::PackStatus status =
-        nqbundle::PackFile(source.string().c_str(), package.string().c_str(), time_, &info);
-    if (status != nqbundle::PackStatus::kOk) {
-      return Fail(shown + ": cannot pack " + source.string() + ": " + nqbundle::Describe(status));
-    }
-    if (info.unpacked_length != size) return Fail(source.string() + " changed while it was published");
-    result_->notes.push_back("packed " + shown);
-    ++result_->packed;
-    return true;
   }
-
-  bool Fail(const std::string& message) {
-    result_->errors.push_back(message);
+  nqbundle::PackInfo info;
+  const nqbundle::PackStatus status =
+      nqbundle::PackBytes(job->entry, data, bytes.size(), job->package.string().c_str(), time, &info);
+  if (status != nqbundle::PackStatus::kOk) {
+    job->error = job->shown + ": cannot pack " + (job->source.empty() ? job->entry : job->source.string()) + ": " +
+                 nqbundle::Describe(status);
     return false;
   }
+  job->note = repacked.empty() ? "packed " + job->shown
+                                : "repacked " + job->shown + ": the previous package " + repacked;
+  return true;
+}
 
- private:
-  const NqkTime* time_;
-  PublishResult* result_;
-};
-
-// Keeps the current directory (the packer's work file goes there) and puts
-// the previous one back.
-class WorkingDirectory {
- public:
-  explicit WorkingDirectory(const fs::path& path) : previous_(fs::current_path()) { fs::current_path(path); }
-  ~WorkingDirectory() {
-    std::error_code ec;
-    fs::current_path(previous_, ec);
+// Runs `jobs` on `workers` threads and reports them in their order: the
+// notes, then the first failure.
+bool RunJobs(std::vector<PackJob>* jobs, int workers, const NqkTime* time, PublishResult* result) {
+  RunOnWorkers(jobs->size(), workers, [&](size_t i) {
+    PackJob& job = (*jobs)[i];
+    try {
+      return RunJob(&job, time);
+    } catch (const std::exception& e) {  // no memory for a large file, above all
+      job.error = job.shown + ": " + e.what();
+      return false;
+    }
+  });
+  for (const PackJob& job : *jobs) {
+    if (!job.error.empty()) {
+      result->errors.push_back(job.error);
+      return false;
+    }
+    if (job.note.empty()) continue;  // not started after a failure
+    result->notes.push_back(job.note);
+    ++(job.kept ? result->kept : result->packed);
   }
-  WorkingDirectory(const WorkingDirectory&) = delete;
-  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
- private:
-  fs::path previous_;
-};
+  return true;
+}
 
 // Moves `staging` to `out`, which may exist.
 bool SwitchIn(const fs::path& staging, const fs::path& out, std::string* error) {
@@ -237,63 +288,88 @@ bool LooksPublished(const fs::path& out) {
   return fs::is_empty(out, ec) || fs::is_regular_file(out / "PACK" / "tsman.ui", ec);
 }
 
-bool Build(const Description& d, const fs::path& suite, const fs::path& out, const fs::path& staging,
-           const fs::path& work, const NqkTime* time, PublishResult* result) {
-  Publisher publisher(time, result);
+bool Build(const Description& d, const std::vector<uint64_t>& fileSizes, const std::vector<uint64_t>& engineSizes,
+           const fs::path& suite, const fs::path& out, const fs::path& staging, const fs::path& work,
+           const PublishOptions& options, PublishResult* result) {
   std::error_code ec;
   fs::create_directories(staging / "PACK", ec);
   if (!ec) fs::create_directories(staging / "CONFIG", ec);
   if (!ec) fs::create_directories(work, ec);
-  if (ec) return publisher.Fail("cannot create " + staging.string() + ": " + ec.message());
-  const PreviousTree previous = ReadPreviousTree(out, work);
-  WorkingDirectory cwd(work);
-
-  std::string manifest = "[FILE]\r\n";
-  for (const SuiteFileEntry& e : d.files) {
-    const fs::path source = suite / e.target;
-    uint32_t crc = 0;
-    if (!nqbundle::ComputeFileCrc32(source.string().c_str(), &crc)) {
-      return publisher.Fail(source.string() + ": cannot read the file");
-    }
-    const uint64_t size = fs::file_size(source, ec);
-    if (ec) return publisher.Fail(source.string() + ": " + ec.message());
-    const std::string crcText = CrcText(crc);
-    fs::path reuse;
-    const auto old = previous.files.find(e.package);
-    if (old != previous.files.end() && old->second.target == e.target && old->second.crc == crcText &&
-        old->second.size == std::to_string(size) &&
-        PreviousPackageFits(out / "PACK" / e.package, e.target, size)) {
-      reuse = out / "PACK" / e.package;
-    }
-    if (!publisher.Place(source, staging / "PACK" / e.package, reuse, "PACK/" + e.package, size)) return false;
-    manifest += ComposeManifestLine(e, crcText, size) + "\r\n";
+  if (ec) {
+    result->errors.push_back("cannot create " + staging.string() + ": " + ec.message());
+    return false;
   }
-
-  std::string product = "[ENGINE]\r\n";
   for (const EngineFileEntry& e : d.engineFiles) {
-    const fs::path source = suite / e.target;
-    uint32_t crc = 0;
-    if (!nqbundle::ComputeFileCrc32(source.string().c_str(), &crc)) {
-      return publisher.Fail(source.string() + ": cannot read the file");
-    }
-    const uint64_t size = fs::file_size(source, ec);
-    if (ec) return publisher.Fail(source.string() + ": " + ec.message());
-    const std::string crcText = CrcText(crc);
-    const std::string shown = e.folder + "/" + e.package;
-    fs::path reuse;
-    const auto old = previous.engines.find(shown);
-    if (old != previous.engines.end() && old->second.target == e.target && old->second.crc == crcText &&
-        old->second.size == std::to_string(size) && PreviousPackageFits(out / shown, e.target, size)) {
-      reuse = out / shown;
-    }
     fs::create_directories(staging / e.folder, ec);
-    if (ec) return publisher.Fail("cannot create " + (staging / e.folder).string() + ": " + ec.message());
-    if (!publisher.Place(source, staging / shown, reuse, shown, size)) return false;
-    product += ComposeEngineLine(e, crcText, size) + "\r\n";
+    if (ec) {
+      result->errors.push_back("cannot create " + (staging / e.folder).string() + ": " + ec.message());
+      return false;
+    }
   }
+  const PreviousTree previous = ReadPreviousTree(out, work);
+  // One time stamp for every package packed now.
+  NqkTime now;
+  const NqkTime* time = options.time;
+  if (time == nullptr) {
+    nqk::CurrentLocalTime(&now);
+    time = &now;
+  }
+  const int workers = options.jobs > 0 ? options.jobs : ProcessorCount();
 
+  std::vector<PackJob> files;
+  for (size_t i = 0; i < d.files.size(); ++i) {
+    const SuiteFileEntry& e = d.files[i];
+    PackJob job;
+    job.source = suite / e.target;
+    job.checkedSize = fileSizes[i];
+    job.entry = e.target;
+    job.package = staging / "PACK" / e.package;
+    job.shown = "PACK/" + e.package;
+    const auto old = previous.files.find(e.package);
+    if (old != previous.files.end() && old->second.target == e.target) {
+      job.previous = out / "PACK" / e.package;
+      job.previousCrc = old->second.crc;
+      job.previousSize = old->second.size;
+    }
+    files.push_back(std::move(job));
+  }
+  const size_t fileCount = files.size();
+  for (size_t i = 0; i < d.engineFiles.size(); ++i) {
+    const EngineFileEntry& e = d.engineFiles[i];
+    PackJob job;
+    job.source = suite / e.target;
+    job.checkedSize = engineSizes[i];
+    job.entry = e.target;
+    job.shown = e.folder + "/" + e.package;
+    job.package = staging / job.shown;
+    const auto old = previous.engines.find(job.shown);
+    if (old != previous.engines.end() && old->second.target == e.target) {
+      job.previous = out / job.shown;
+      job.previousCrc = old->second.crc;
+      job.previousSize = old->second.size;
+    }
+    files.push_back(std::move(job));
+  }
+  if (!RunJobs(&files, workers, time, result)) return false;
+
+  std::vector<std::string> manifestLines, productLines;
+  for (size_t i = 0; i < d.files.size(); ++i) {
+    manifestLines.push_back(ComposeManifestLine(d.files[i], CrcText(files[i].crc), files[i].size));
+  }
+  for (size_t i = 0; i < d.engineFiles.size(); ++i) {
+    const PackJob& job = files[fileCount + i];
+    productLines.push_back(ComposeEngineLine(d.engineFiles[i], CrcText(job.crc), job.size));
+  }
+  std::string manifest = "[FILE]\r\n", product = "[ENGINE]\r\n";
+  for (const std::string& line : manifestLines) manifest += line + "\r\n";
+  for (const std::string& line : productLines) product += line + "\r\n";
+  for (const std::string& warning : {OldSectionLimitWarning("PACK/tsman.ui", "FILE", manifestLines),
+                                     OldSectionLimitWarning("CONFIG/" + d.productConfig, "ENGINE", productLines)}) {
+    if (!warning.empty()) result->warnings.push_back(warning);
+  }
   const std::string engine = "[UPDATE]\r\nVersion=" + d.engineVersion + "\r\n\r\n[PRODUCT]\r\nTessarin Suite=" +
                              d.productConfig + "\r\n";
+
   // The three configuration packages, kept when their text is unchanged.
   const struct {
     const char* entry;
@@ -306,22 +382,27 @@ bool Build(const Description& d, const fs::path& suite, const fs::path& out, con
       {"tsprod.cfg", product, previous.productCfg, "CONFIG/" + d.productConfig, "CONFIG/" + previous.productConfig},
       {"engine.cfg", engine, previous.engineCfg, "engine.ui", "engine.ui"},
   };
+  std::vector<PackJob> texts;
   for (const auto& c : configs) {
-    const fs::path source = work / c.entry;
-    if (!WriteText(source, c.text)) return publisher.Fail("cannot write " + source.string());
-    fs::path reuse;
-    if (!c.previousText.empty() && c.previousText == c.text &&
-        PreviousPackageFits(out / c.previousPath, c.entry, c.text.size())) {
-      reuse = out / c.previousPath;
+    PackJob job;
+    job.text = c.text;
+    job.entry = c.entry;
+    job.package = staging / c.path;
+    job.shown = c.path;
+    if (!c.previousText.empty()) {
+      job.previous = out / c.previousPath;
+      job.previousCrc = CrcText(nqbundle::BytesCrc32(reinterpret_cast<const uint8_t*>(c.previousText.data()),
+                                                     c.previousText.size()));
+      job.previousSize = std::to_string(c.previousText.size());
     }
-    if (!publisher.Place(source, staging / c.path, reuse, c.path, c.text.size())) return false;
+    texts.push_back(std::move(job));
   }
-  return true;
+  return RunJobs(&texts, workers, time, result);
 }
 
 }  // namespace
 
-bool PublishSuite(const std::string& suiteDir, const std::string& outDir, const NqkTime* time,
+bool PublishSuite(const std::string& suiteDir, const std::string& outDir, const PublishOptions& options,
                   PublishResult* result) {
   std::error_code ec;
   const fs::path suite = fs::absolute(suiteDir, ec);
@@ -371,7 +452,7 @@ bool PublishSuite(const std::string& suiteDir, const std::string& outDir, const 
   work += ".publish-work";
   fs::remove_all(staging, ec);  // left by a publish that did not finish
   fs::remove_all(work, ec);
-  bool ok = Build(d, suite, out, staging, work, time, result);
+  bool ok = Build(d, fileSizes, engineSizes, suite, out, staging, work, options, result);
   fs::remove_all(work, ec);
   std::string error;
   if (ok && !SwitchIn(staging, out, &error)) {

@@ -173,3 +173,38 @@ TEST(PublishDescription, ColumnsAndSettingsAreRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// Clients with the old buffer of 32,767 characters: each line takes its length
+// and a zero, and one zero ends the list.
+TEST(PublishSectionLimit, WarnsOnlyPastTheOldBufferAndCountsTheWholeLinesSeen) {
+  const auto lines = [](size_t count, size_t length) {
+    return std::vector<std::string>(count, std::string(length, 'a'));
+  };
+  std::vector<std::string> exact = lines(327, 99);  // 327 * 100 + 1 = 32701
+  exact.push_back(std::string(65, 'b'));  // + 66 = 32767: fits exactly
+  std::vector<std::string> over = exact;
+  over.back() += "b";  // 32768
+  const struct {
+    const char* what;
+    std::vector<std::string> lines;
+    size_t seen;
+    const char* warning;
+  } cases[] = {
+      {"no lines", {}, 0, ""},
+      {"exactly 32,767 characters", exact, 328, ""},
+      {"one character more", over, 327,
+       "CONFIG/tsprod.ui: the [ENGINE] section is 32768 characters long; clients that keep the old "
+       "32,767-character limit see only its first 327 of 328 lines"},
+      {"1,000 lines of 70", lines(1000, 70), 461,
+       "CONFIG/tsprod.ui: the [ENGINE] section is 71001 characters long; clients that keep the old "
+       "32,767-character limit see only its first 461 of 1000 lines"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(nqpack::LinesWithinOldSectionLimit(c.lines), c.seen) << c.what;
+    EXPECT_EQ(nqpack::OldSectionLimitWarning("CONFIG/tsprod.ui", "ENGINE", c.lines), c.warning) << c.what;
+  }
+}
+
+}  // namespace

@@ -6,7 +6,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <fstream>
+#include <thread>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -89,6 +92,25 @@ class NqpackPublish : public ::testing::Test {
     return copy;
   }
 
+  // A suite of `count` files in `name` with the description that publishes
+  // them: file i gets `content(i)`, names are `width` characters at most.
+  template <typename Content>
+  std::string MakeSuite(const std::string& name, int count, Content&& content, bool longNames = false) {
+    const std::string suite = folder_.Join(name);
+    fs::create_directory(suite);
+    std::string description = "[PUBLISH]\nEngineVersion = 1.0.0.1\n[FILE]\n";
+    for (int i = 0; i < count; ++i) {
+      char number[8];
+      std::snprintf(number, sizeof number, "f%04d", i);
+      const std::string target = std::string(number) + (longNames ? "_abcdefghi.txt" : ".dat");
+      const std::string package = std::string(number) + (longNames ? "_abcdefghij.ui" : ".ui");
+      WriteBytes(suite + nqtest::Separator() + target, content(i));
+      description += target + " | " + package + " | 1 | 0 | " + (longNames ? "abcdefghijklmnopqrs" : "-") + "\n";
+    }
+    WriteBytes(suite + nqtest::Separator() + "publish.cfg", description);
+    return suite;
+  }
+
   const std::string program_ = nqtest::BesideTestProgram("nqpack");
   nqtest::TempFolder folder_;
 };
@@ -103,6 +125,8 @@ TEST_F(NqpackPublish, TheTreeIsTheGoldenTreeOnEveryHost) {
   } cases[] = {
       {"--time", {"publish", kSuite, "out", "--time", kTime}, nullptr},
       {"SOURCE_DATE_EPOCH", {"publish", kSuite, "out"}, "1705314600"},  // 2024-01-15T10:30:00Z
+      {"one thread", {"publish", kSuite, "out", "--time", kTime, "--jobs", "1"}, nullptr},
+      {"four threads", {"publish", kSuite, "out", "--time", kTime, "--jobs=4"}, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
@@ -280,6 +304,135 @@ TEST_F(NqpackPublish, AFolderThatIsNoPublishedTreeIsLeftAlone) {
   EXPECT_EQ(nqtest::ListFolder(folder_.path()), "home");
 }
 
+TEST_F(NqpackPublish, OneThreadAndFourThreadsWriteTheSameTreeAndNotes) {
+  const std::string suite = MakeSuite("suite", 40, [](int i) {
+    return i % 3 == 0 ? nqtest::RandomBytes(20000 + 977 * i, i) : nqtest::TextBytes(1000 + 3001 * i, i);
+  });
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first publish" : "publish over the previous tree, two files changed");
+    if (round == 1) {
+      WriteBytes(suite + "/f0007.dat", "changed");
+      WriteBytes(suite + "/f0031.dat", nqtest::RandomBytes(5000, 99));
+    }
+    const nqtest::RunResult one = Nqpack({"publish", suite, "one", "--time", kTime, "--jobs", "1"});
+    const nqtest::RunResult four = Nqpack({"publish", suite, "four", "--time", kTime, "--jobs", "4"});
+    ASSERT_EQ(one.exit_code, 0) << one.err;
+    ASSERT_EQ(four.exit_code, 0) << four.err;
+    const std::map<std::string, std::string> a = TreeFiles(folder_.Join("one")), b = TreeFiles(folder_.Join("four"));
+    ASSERT_EQ(a.size(), 43u) << Names(a);
+    ASSERT_EQ(Names(a), Names(b));
+    for (const auto& f : a) EXPECT_TRUE(b.at(f.first) == f.second) << f.first << " differs";
+    std::string oneNotes = one.out, fourNotes = four.out;
+    oneNotes.erase(oneNotes.rfind("published "));
+    fourNotes.erase(fourNotes.rfind("published "));
+    EXPECT_EQ(oneNotes, fourNotes) << "the notes come in the tree's order";
+    const char* counts = round == 0 ? ": 43 packed, 0 kept\n" : ": 3 packed, 40 kept\n";
+    EXPECT_NE(one.out.find(counts), std::string::npos) << one.out;
+  }
+}
+
+// The CRC-32 the configuration lists and the package's content come from the
+// same read, whatever happens to the file meanwhile.
+TEST_F(NqpackPublish, AFileRewrittenWhilePublishingIsListedWithItsPackagesCrc) {
+  const std::string first = nqtest::TextBytes(2 * 1024 * 1024, 1), second = nqtest::TextBytes(2 * 1024 * 1024, 2);
+  const std::string suite = MakeSuite("suite", 3, [&](int i) { return i == 1 ? first : "small " + std::to_string(i); });
+  const std::string big = suite + "/f0001.dat";
+  std::atomic<bool> stop{false};
+  std::atomic<int> rewrites{0};
+  std::thread writer([&] {
+    // In place, never shorter: every read sees the same size.
+    std::fstream file(fs::path(big), std::ios::in | std::ios::out | std::ios::binary);
+    for (int n = 0; !stop.load(); ++n) {
+      const std::string& bytes = n % 2 ? second : first;
+      file.seekp(0);
+      file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      file.flush();
+      ++rewrites;
+    }
+  });
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const nqtest::RunResult r = Nqpack({"publish", suite, "out", "--time", kTime});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::vector<std::string> lines = Section(Entry(folder_.Join("out"), "PACK/tsman.ui").bytes, "FILE");
+    ASSERT_EQ(lines.size(), 3u);
+    ManifestLine line;
+    ASSERT_EQ(ParseManifestLine(lines[1], &line), ManifestLineError::kNone);
+    const nqtest::PlainEntry entry = Entry(folder_.Join("out"), "PACK/f0001.ui");
+    ASSERT_EQ(entry.fault, "");
+    EXPECT_EQ(line.expectedCrc, CrcText(entry.bytes)) << "the listed CRC-32 is the package content's";
+    EXPECT_EQ(line.size, std::to_string(entry.bytes.size()));
+  }
+  stop = true;
+  writer.join();
+  EXPECT_GT(rewrites.load(), 1) << "the file was rewritten while it was published";
+}
+
+TEST_F(NqpackPublish, ADamagedPreviousPackageIsRepacked) {
+  const std::string suite = CopySuite(), out = folder_.Join("out");
+  const std::string source = ReadBytes(suite + "/readme.txt");
+  const struct {
+    const char* what;
+    std::string (*damage)(const std::string& package, const std::string& source);
+    const char* why;
+  } cases[] = {
+      {"a byte of the body flipped", [](const std::string& p, const std::string&) {
+         std::string d = p;
+         d[d.size() / 2] ^= 0x20;
+         return d;
+       }, "PACK/readme.ui: the previous package "},
+      {"a sound package of other bytes of the same size", [](const std::string&, const std::string& s) {
+         nqtest::HandMade made;
+         made.name = "readme.txt";
+         made.packed = s;
+         made.packed[0] ^= 1;
+         made.unpacked_length = static_cast<uint32_t>(s.size());
+         return nqtest::BuildPackage(made);
+       }, "PACK/readme.ui: the previous package does not hold the same bytes"},
+      {"the package cut short", [](const std::string& p, const std::string&) { return p.substr(0, p.size() - 1); },
+       "PACK/readme.ui: the previous package is damaged: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(out);
+    ASSERT_EQ(Nqpack({"publish", suite, "out", "--time", kTime}).exit_code, 0);
+    const std::string package = out + "/PACK/readme.ui";
+    WriteBytes(package, c.damage(ReadBytes(package), source));
+    const nqtest::RunResult r = Nqpack({"publish", suite, "out", "--time", kTime});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string("repacked ") + c.why), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(": 1 packed, 16 kept\n"), std::string::npos) << r.out;
+    const nqtest::PlainEntry entry = Entry(out, "PACK/readme.ui");
+    EXPECT_EQ(entry.fault, "");
+    EXPECT_TRUE(entry.bytes == source) << "the new tree's package holds the file";
+    EXPECT_TRUE(ReadBytes(package) == ReadBytes(kGolden + "/PACK/readme.ui"));
+  }
+}
+
+TEST_F(NqpackPublish, AManifestOverTheOldSectionLimitIsPublishedWithAWarning) {
+  const std::string suite = MakeSuite("suite", 500, [](int) { return std::string("x"); }, true);
+  const nqtest::RunResult r = Nqpack({"publish", suite, "out", "--time", kTime});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<std::string> lines = Section(Entry(folder_.Join("out"), "PACK/tsman.ui").bytes, "FILE");
+  ASSERT_EQ(lines.size(), 500u);
+  // A buffer of 32,767 characters holds whole lines with their zeros and a
+  // last zero: here 425 lines of 76 characters.
+  size_t needed = 1;
+  for (const std::string& line : lines) {
+    ASSERT_EQ(line.size(), 76u) << line;
+    needed += line.size() + 1;
+  }
+  EXPECT_EQ(r.err, "nqpack: warning: PACK/tsman.ui: the [FILE] section is " + std::to_string(needed) +
+                       " characters long; clients that keep the old 32,767-character limit see only its first 425 "
+                       "of 500 lines\n");
+
+  // One line fewer than the limit allows: no warning.
+  const std::string small = MakeSuite("small", 425, [](int) { return std::string("x"); }, true);
+  const nqtest::RunResult fits = Nqpack({"publish", small, "small-out", "--time", kTime});
+  ASSERT_EQ(fits.exit_code, 0) << fits.err;
+  EXPECT_EQ(fits.err, "");
+}
+
 TEST_F(NqpackPublish, UsageAndHelp) {
   const struct {
     std::vector<std::string> args;
@@ -290,6 +443,12 @@ TEST_F(NqpackPublish, UsageAndHelp) {
       {{"publish", folder_.Join("none"), "out"}, 1, "publish.cfg: cannot read the description file"},
       {{"--help"}, 0, "Tswarden.exe | Tswarden.ui | 1 | 0 | -"},
       {{"crc", "x", "--time", kTime}, 2, "--time only applies to 'pack' and 'publish'"},
+      {{"--help"}, 0, "publish SUITE OUT [--time YYYY-MM-DDTHH:MM] [--jobs N]"},
+      {{"--help"}, 0, "see\nonly the lines that fit"},
+      {{"pack", "a", "b", "--jobs", "2"}, 2, "--jobs only applies to 'publish'"},
+      {{"publish", "a", "b", "--jobs", "0"}, 2, "bad --jobs '0' (a number of threads from 1 to 256)"},
+      {{"publish", "a", "b", "--jobs=many"}, 2, "bad --jobs 'many'"},
+      {{"publish", "a", "b", "--jobs"}, 2, "--jobs needs a value"},
   };
   for (const auto& c : cases) {
     std::string row;
