@@ -501,14 +501,16 @@ StepResult EngineFilesCurrent(StepContext&) {
 // names it by: never replaced, and its line taken by UpdateType alone.
 TEST_F(UpdateInstallTest, TheUpdaterIsKeptWhateverItsNameIsSpelt) {
   ASSERT_TRUE(tess_test::WriteFileBytes(Install("Tsrenew.exe"), "running updater"));
+  // The file's short name as its file system gives it. "Tsrenew.exe" is a
+  // valid 8.3 name in any case, so neither NTFS nor Wine gives it another one:
+  // there this row repeats the long name; where a file system has an alias
+  // ("TSRENE~1.EXE"), the row checks the alias.
   char shortPath[MAX_PATH] = {};
   const DWORD shortLength = GetShortPathNameA(Install("Tsrenew.exe").c_str(), shortPath, MAX_PATH);
   const std::string shortName =
       shortLength ? std::string(shortPath).substr(std::string(shortPath).find_last_of('\\') + 1) : std::string();
   const std::vector<std::string> names = {"TSRENEW.EXE", "tsrenew.exe", shortName};
   for (const std::string& name : names) {
-    // Windows gives "Tsrenew.exe", a valid 8.3 name, no other short name on
-    // NTFS, and neither does Wine: then the row shows the long name again.
     SCOPED_TRACE("target name " + name);
     for (const char* updateType : {"1", ""}) {
       SCOPED_TRACE(std::string("UpdateType [") + updateType + "]");
