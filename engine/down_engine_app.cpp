@@ -7,6 +7,7 @@
 #include "file_system.h"
 #include "language.h"
 #include "registry_text.h"
+#include "user_record.h"
 #include "suite_registry.h"
 #include "timed_message_box.h"
 #include "trusted_servers.h"
@@ -221,12 +222,9 @@ void CDownEngineApp::RemoveAgentOnFailure() {
 }
 
 void CDownEngineApp::RecordUpdateResult() {
-  // A key that cannot be opened or created is skipped: the result stands.
-  tess::ScopedRegKey info;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, tess::kInfoKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
-                      nullptr, info.receive(), nullptr) != ERROR_SUCCESS)
-    return;
-  tess::WriteRegTextToKey(info.get(), "Update", m_bInstalled == 1 ? "TRUE" : "FALSE");
+  // A key that cannot be opened or created, or that is a link, is skipped:
+  // the result stands.
+  WriteUserRecordText(tess::kInfoKey, "Update", m_bInstalled == 1 ? "TRUE" : "FALSE");
 }
 
 void CDownEngineApp::ShowCompletionBox() {

@@ -8,9 +8,9 @@
 #include "file_system.h"
 #include "path_rules.h"
 #include "product_configuration.h"
-#include "registry_text.h"
 #include "scoped_handle.h"
 #include "suite_registry.h"
+#include "user_record.h"
 
 namespace tess::engine {
 
@@ -22,12 +22,9 @@ constexpr char kProductConfigurationFile[] = "tsprod.cfg";
 constexpr char kEngineVersionValue[] = "EngineVer";
 
 void RecordEngineVersion(const std::string& version) {
-  // A key that cannot be opened leaves the old value; the update goes on.
-  tess::ScopedRegKey key;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, tess::kSuiteKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
-                      nullptr, key.receive(), nullptr) != ERROR_SUCCESS)
-    return;
-  tess::WriteRegTextToKey(key.get(), kEngineVersionValue, version, true);
+  // A key that cannot be opened, or that is a link, leaves the old value; the
+  // update goes on.
+  WriteUserRecordText(tess::kSuiteKey, kEngineVersionValue, version, true);
 }
 
 // The errors of a move onto a file that is running, open without sharing its

@@ -21,6 +21,14 @@ int FileExists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ? 1 : 0;
 }
 
+std::string ExistingLongPath(const std::string& path) {
+  if (path.empty() || HasWildCards(path)) return std::string();
+  char buffer[MAX_PATH] = {};
+  const DWORD length = GetLongPathNameA(path.c_str(), buffer, sizeof buffer);
+  if (length == 0 || length >= sizeof buffer) return std::string();
+  return std::string(buffer, length);
+}
+
 long long FileBytes(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;

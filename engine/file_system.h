@@ -9,6 +9,11 @@ namespace tess::engine {
 // cards ("*", "?") names no single file and gives 0.
 int FileExists(const std::string& path);
 
+// The long form of `path` (GetLongPathNameA: every short name replaced by its
+// long name, each name spelt as it is stored) when it exists, else "". Costs
+// a search of each folder on the way.
+std::string ExistingLongPath(const std::string& path);
+
 // The size of the file at `path`; -1 when there is no file (or a folder).
 long long FileBytes(const std::string& path);
 

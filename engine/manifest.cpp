@@ -61,6 +61,18 @@ StepResult PrepareEngineFiles(StepContext& ctx) {
   return StepResult::Success();
 }
 
+// Whether a line's destination is the installed updater under another name:
+// a short name ("TSRENE~1.EXE") opens the updater's file as well. The
+// plain-name rule keeps out trailing dots and spaces, streams and devices, so
+// only a name with "~" can name an existing file differently from its long
+// name; others are not looked up, as each look-up searches the folder.
+bool DestinationIsUpdater(const std::string& targetName, const InstallLocation& location) {
+  if (targetName.find('~') == std::string::npos) return false;
+  const std::string longPath = ExistingLongPath(location.finalPath);
+  if (longPath.empty()) return false;
+  return IsUpdaterName(longPath.substr(longPath.find_last_of('\\') + 1));
+}
+
 // Calls `take` with the plan entry of every manifest line the selection rule
 // takes and whose location resolves, until it returns false; unusable lines
 // get their debug line (lines without a location only when `reportUnplaced`).
@@ -75,15 +87,16 @@ void ForEachSelectedFile(StepContext& ctx, SelectionPurpose purpose, bool report
       WriteSkippedLine(raw, ManifestLineErrorText(error));
       continue;
     }
-    if (!IsLineSelected(line, ctx.settings, language, ProxyEnabled, purpose)) continue;
     InstallLocation location;
     const InstallLocationError where =
         ResolveInstallLocation(ctx.folders, line.destType, line.targetName, line.category, &location);
+    const bool updater = where == InstallLocationError::kNone && DestinationIsUpdater(line.targetName, location);
+    if (!IsLineSelected(line, ctx.settings, language, ProxyEnabled, purpose, updater)) continue;
     if (where != InstallLocationError::kNone) {
       if (reportUnplaced) WriteSkippedLine(raw, InstallLocationErrorText(where));
       continue;
     }
-    if (!take(PlanManifestFile(line, location))) return;
+    if (!take(PlanManifestFile(line, location, updater))) return;
   }
 }
 

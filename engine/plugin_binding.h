@@ -4,7 +4,9 @@
 //
 // Where each library is looked for depends on the Info value "Type": empty
 // takes the system folder's copy; any other value tries the install folder
-// first and then the plain name (the system's search order). Each load writes
+// first and then the plain name, which is looked for in the system folder
+// only (never beside the calling program, in the current folder or on PATH).
+// Every other load names the full path. Each load writes
 // two debug lines: one that starts with "theApp.m_sType" and says whether the
 // type is set, then the path it loads.
 #pragma once

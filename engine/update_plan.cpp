@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "file_selection.h"
 #include "launch_rules.h"
 #include "line_fields.h"
 
@@ -19,11 +20,9 @@ std::string SkinFolderOf(const std::string& targetName) {
   return "";
 }
 
-constexpr char kUpdaterName[] = "Tsrenew.exe";
-
 }  // namespace
 
-PlannedFile PlanManifestFile(const ManifestLine& line, const InstallLocation& location) {
+PlannedFile PlanManifestFile(const ManifestLine& line, const InstallLocation& location, bool destinationIsUpdater) {
   PlannedFile file;
   file.source = PlannedFile::Source::kManifest;
   file.packageName = line.packageName;
@@ -39,7 +38,7 @@ PlannedFile PlanManifestFile(const ManifestLine& line, const InstallLocation& lo
   // A "USB" entry keeps its "$" name for good; every other file is staged as
   // "$" + its final name and moved onto that name later.
   file.stagedPath = line.category == "USB" ? location.finalPath : StagedPath(location.finalPath);
-  file.neverReplace = line.category != "USB" && line.targetName == kUpdaterName;
+  file.neverReplace = line.category != "USB" && (destinationIsUpdater || IsUpdaterName(line.targetName));
   file.skinFolder = SkinFolderOf(line.targetName);
   file.lineText = line.packageName + "=" + line.targetName + "," + line.expectedCrc + "," + line.destType + "," +
                   line.value + "," + line.category + "," + line.unused + "," + line.size;

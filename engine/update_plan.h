@@ -51,8 +51,12 @@ struct PlannedFile {
   std::string lineText;       // the line as the configuration gave it, for debug lines
 };
 
-// A manifest line's plan entry at `location` (install_location.h).
-PlannedFile PlanManifestFile(const ManifestLine& line, const InstallLocation& location);
+// A manifest line's plan entry at `location` (install_location.h). The
+// updater is never replaced: a line whose target name is the updater's in any
+// case (IsUpdaterName), or whose destination the caller found to be the
+// updater under another name (`destinationIsUpdater`); "USB" entries aside.
+PlannedFile PlanManifestFile(const ManifestLine& line, const InstallLocation& location,
+                             bool destinationIsUpdater = false);
 // An [ENGINE] line's plan entry: installed as "<installDir>\<target>".
 PlannedFile PlanEngineFile(const EngineLine& line, const std::string& installDir);
 

@@ -179,13 +179,18 @@ struct Attempt {
   }
 };
 
-// The status callback of one download call, on the worker's stack for the
-// duration of the call (so without reference counting). Besides the
-// progress notices it answers for IHttpNegotiate, the only way the service
-// tells the HTTP status and takes additional request headers.
-class TransferCallback : public IBindStatusCallback, public IHttpNegotiate {
+// The status callback of one download call. Besides the progress notices it
+// answers for IHttpNegotiate, the only way the service tells the HTTP status
+// and takes additional request headers. It lives on the heap and counts its
+// references: the service may keep one past the call (an aborted binding
+// ends on the service's own schedule), so the last holder frees it, and
+// with it its share of the attempt.
+class TransferCallback final : public IBindStatusCallback, public IHttpNegotiate {
  public:
-  explicit TransferCallback(std::shared_ptr<Attempt> attempt) : attempt_(std::move(attempt)) {}
+  // A new callback holding one reference, the creator's.
+  static TransferCallback* Create(std::shared_ptr<Attempt> attempt) {
+    return new TransferCallback(std::move(attempt));
+  }
 
   // --- IUnknown ---
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
@@ -197,10 +202,15 @@ class TransferCallback : public IBindStatusCallback, public IHttpNegotiate {
       *out = static_cast<IHttpNegotiate*>(this);
     else
       return E_NOINTERFACE;
+    AddRef();
     return S_OK;
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
 
   // --- IBindStatusCallback ---
   HRESULT STDMETHODCALLTYPE OnStartBinding(DWORD, IBinding* binding) override {
@@ -286,8 +296,14 @@ class TransferCallback : public IBindStatusCallback, public IHttpNegotiate {
   }
 
  private:
+  explicit TransferCallback(std::shared_ptr<Attempt> attempt) : attempt_(std::move(attempt)) {}
+  ~TransferCallback() = default;
+  TransferCallback(const TransferCallback&) = delete;
+  TransferCallback& operator=(const TransferCallback&) = delete;
+
   bool Stopping() const { return attempt_->abortWanted || attempt_->tooLarge || attempt_->redirectRefused; }
 
+  std::atomic<ULONG> references_{1};
   std::shared_ptr<Attempt> attempt_;
   int requestsSent_ = 0;
   bool redirected_ = false;
@@ -295,11 +311,11 @@ class TransferCallback : public IBindStatusCallback, public IHttpNegotiate {
 
 // Runs one download call on the current (worker) thread.
 void RunDownload(const std::shared_ptr<Attempt>& attempt) {
-  HRESULT hr = E_FAIL;
-  {
-    TransferCallback callback(attempt);
-    hr = URLDownloadToFileA(nullptr, attempt->url.c_str(), attempt->file.c_str(), 0, &callback);
-  }
+  TransferCallback* callback = TransferCallback::Create(attempt);
+  const HRESULT hr = URLDownloadToFileA(nullptr, attempt->url.c_str(), attempt->file.c_str(), 0, callback);
+  // Still held by the service after its call: it will call this module's
+  // code later, so the module must not be unloaded under it.
+  if (callback->Release() != 0) PinModules();
   std::lock_guard<std::mutex> lock(attempt->mutex);
   attempt->hr = hr;
   attempt->finished = true;

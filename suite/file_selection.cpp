@@ -35,6 +35,8 @@ bool LanguageMatches(const std::string& value, const std::string& systemName, co
 
 }  // namespace
 
+bool IsUpdaterName(const std::string& fileName) { return UpperAscii(fileName) == "TSRENEW.EXE"; }
+
 std::string ManifestLanguageName(unsigned languageId) { return MessageLanguageName(languageId); }
 
 std::string BulletinLanguageName(unsigned languageId) {
@@ -44,7 +46,7 @@ std::string BulletinLanguageName(unsigned languageId) {
 }
 
 bool IsLineSelected(const ManifestLine& line, const SessionSettings& s, unsigned languageId,
-                    bool (*proxyEnabled)(), SelectionPurpose purpose) {
+                    bool (*proxyEnabled)(), SelectionPurpose purpose, bool destinationIsUpdater) {
   const std::string& cat = line.category;
   const std::string& v = line.value;
   // A named category replaces the digit-class result only when its own
@@ -65,6 +67,7 @@ bool IsLineSelected(const ManifestLine& line, const SessionSettings& s, unsigned
   } else if (cat == "USB") {
     selected = s.m_sType == "USB";
   }
-  if (purpose == SelectionPurpose::kUpdate && line.targetName == "Tsrenew.exe") return s.m_sUpdateType == "1";
+  if (purpose == SelectionPurpose::kUpdate && (destinationIsUpdater || IsUpdaterName(line.targetName)))
+    return s.m_sUpdateType == "1";
   return selected;
 }

@@ -2,13 +2,18 @@
 // through whole updates: "Type" empty takes the system folder's copies only;
 // "Type" set tries the install folder first; Tsexpand.dll is taken before
 // Nqexpand.dll; a library without the packer's seven names counts as one that
-// does not load; both are unloaded again after use.
+// does not load; both are unloaded again after use. A library asked for by
+// its plain name comes from the system folder only: copies planted beside the
+// calling program, in its current folder and on PATH are never loaded.
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "debug_capture.h"
 #include "debug_line_reader.h"
 #include "fixtures.h"
+#include "process_helper.h"
+#include "suite_registry.h"
 #include "update_test_support.h"
 
 namespace {
@@ -123,15 +128,65 @@ TEST_F(PluginBindingTest, UnzipPluginChoice) {
     const std::string folder = c.wantInstallFolder ? install.path() : engine_test::SystemDir();
     ASSERT_FALSE(run.lines.empty());
     EXPECT_EQ(folder + "\\" + c.wantPathLine, run.lines.back()) << tess_test::JoinLines(run.lines);
+    // The copy that unpacked: the install folder's when it has one, else the
+    // system folder's.
+    const bool probeInInstall =
+        c.wantInstallFolder && c.wantProbe && (std::string(c.wantProbe) == "Tsexpand.dll" ? c.installTs : c.installNq);
+    const std::string probeFolder = probeInInstall ? install.path() : engine_test::SystemDir();
     EXPECT_TRUE(tess_test::FileExists(install.Join("tsskin.zip")));
     EXPECT_EQ(FILE_ATTRIBUTE_DIRECTORY, GetFileAttributesA(install.Join("tsskin").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
     const std::string log = tess_test::ReadFileBytes(install.Join("unzip-probe.log"));
     if (c.wantProbe) {
-      EXPECT_EQ(std::string(c.wantProbe) + "|" + install.Join("tsskin.zip") + "|" + install.path() + "\r\n", log);
+      EXPECT_EQ(probeFolder + "\\" + c.wantProbe + "|" + install.Join("tsskin.zip") + "|" + install.path() + "\r\n", log);
     } else {
       EXPECT_EQ("", log);
     }
   }
+}
+
+// "Type" set and the install folder without either library: the engine, run
+// by a program in a folder of the user's, with its current folder and a PATH
+// folder of the user's too, each holding a foreign "nqbundle.dll" (without
+// the packer's names) and a stand-in "Nqexpand.dll", takes both from the
+// system folder.
+TEST_F(PluginBindingTest, PlainNamesComeFromTheSystemFolderOnly) {
+  update_test::UpdateServer server;
+  tess_test::TempDir install("planted");
+  tess_test::TempDir caller("planted-caller");
+  tess_test::TempDir current("planted-current");
+  tess_test::TempDir onPath("planted-path");
+  const std::string bin = tess_test::ExecutableDir();
+  const std::string driver = caller.Join("engine_driver.exe");
+  ASSERT_TRUE(CopyFileA((bin + "\\engine_driver.exe").c_str(), driver.c_str(), FALSE));
+  for (const tess_test::TempDir* folder : {&caller, &current, &onPath}) {
+    for (const char* name : {"nqbundle.dll", "Nqexpand.dll"})
+      ASSERT_TRUE(CopyFileA((bin + "\\unzip_probe\\unzip_probe.dll").c_str(), folder->Join(name).c_str(), FALSE));
+  }
+  ScopedFile systemTs(System("Tsexpand.dll"), nullptr);
+  UnzipProbe systemNq(System("Nqexpand.dll"));
+  info_.Reset({{"UrlEngine", server.engineUrl().c_str()}, {"Type", "USB1"}});
+  RegDeleteKeyValueA(HKEY_CURRENT_USER, tess::kInfoKey, "Update");
+  PublishSkin(server);
+
+  char path[32767] = {};
+  GetEnvironmentVariableA("PATH", path, sizeof path);
+  tess_test::ProcessOptions options;
+  options.working_dir = current.path();
+  options.env = {"PATH=" + onPath.path() + ";" + path};
+  tess_test::DebugCapture capture;
+  const tess_test::RunResult r = tess_test::RunProcess(
+      driver, {"--dir", bin, "NqHTTPDownload", server.url(), install.path(), "0"}, options, 60000);
+  ASSERT_TRUE(r.started) << r.error;
+  ASSERT_FALSE(r.timed_out);
+  server.http().VerifyRequests();
+  const std::vector<std::string> lines = capture.Lines();
+  EXPECT_EQ(1u, r.exit_code) << tess_test::JoinLines(lines);
+  EXPECT_EQ("TRUE", update_test::UpdateValue());
+  EXPECT_FALSE(capture.Contains("nqbundle.dll loading error.")) << tess_test::JoinLines(lines);
+  EXPECT_TRUE(capture.Contains(install.Join("nqbundle.dll"))) << tess_test::JoinLines(lines);
+  EXPECT_TRUE(capture.Contains(install.Join("Nqexpand.dll"))) << tess_test::JoinLines(lines);
+  EXPECT_EQ(System("Nqexpand.dll") + "|" + install.Join("tsskin.zip") + "|" + install.path() + "\r\n",
+            tess_test::ReadFileBytes(install.Join("unzip-probe.log")));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // A stand-in unzip plug-in for the engine's tests: its one export `unzip`
-// appends "<own file name>|<archive>|<destination>" as a line to
+// appends "<own full path>|<archive>|<destination>" as a line to
 // "<destination>\unzip-probe.log" and returns 0. Tests copy it into place as
-// "Tsexpand.dll" or "Nqexpand.dll" to see which one the engine loads and
-// what it passes.
+// "Tsexpand.dll" or "Nqexpand.dll" to see which copy the engine loads (the
+// path of the module that was loaded) and what it passes.
 #include <windows.h>
 
 #include <string>
@@ -19,9 +19,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 extern "C" int unzip(const char* archive, const char* destination) {
   char self[MAX_PATH] = {};
   GetModuleFileNameA(g_self, self, MAX_PATH);
-  std::string name = self;
-  name = name.substr(name.find_last_of('\\') + 1);
-  const std::string line = name + "|" + archive + "|" + destination + "\r\n";
+  const std::string line = std::string(self) + "|" + archive + "|" + destination + "\r\n";
   HANDLE log = CreateFileA((std::string(destination) + "\\unzip-probe.log").c_str(), FILE_APPEND_DATA, 0, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (log == INVALID_HANDLE_VALUE) return 1;

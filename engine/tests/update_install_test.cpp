@@ -176,7 +176,7 @@ TEST_F(UpdateInstallTest, InstallsEveryKindOfEntryOnceAndThenNothing) {
   // The skin archive went to the plug-in with the install folder, whose
   // "skin" folder exists; nothing else is left there (no temporary files, no
   // work folder).
-  EXPECT_EQ("Tsexpand.dll|" + Install("Skin.zip") + "|" + install_.path() + "\r\n",
+  EXPECT_EQ(System("Tsexpand.dll") + "|" + Install("Skin.zip") + "|" + install_.path() + "\r\n",
             tess_test::ReadFileBytes(Install("unzip-probe.log")));
   EXPECT_EQ((std::vector<std::string>{"Skin.zip", "Tsrenew.exe", "app.exe", "cur.dll", "skin", "tsgates.lst",
                                       "tshosts.lst", "tsmsg.txt", "tspermit.lst", "unzip-probe.log"}),
@@ -495,6 +495,45 @@ TEST_F(UpdateInstallTest, ANewLoadUpdatesAsIfNoEarlierLoadHadRun) {
 
 StepResult EngineFilesCurrent(StepContext&) {
   return StepResult::Success();
+}
+
+// The installed updater is the same file whatever case or alias a line
+// names it by: never replaced, and its line taken by UpdateType alone.
+TEST_F(UpdateInstallTest, TheUpdaterIsKeptWhateverItsNameIsSpelt) {
+  ASSERT_TRUE(tess_test::WriteFileBytes(Install("Tsrenew.exe"), "running updater"));
+  // The file's short name as its file system gives it. "Tsrenew.exe" is a
+  // valid 8.3 name in any case, so neither NTFS nor Wine gives it another one:
+  // there this row repeats the long name; where a file system has an alias
+  // ("TSRENE~1.EXE"), the row checks the alias.
+  char shortPath[MAX_PATH] = {};
+  const DWORD shortLength = GetShortPathNameA(Install("Tsrenew.exe").c_str(), shortPath, MAX_PATH);
+  const std::string shortName =
+      shortLength ? std::string(shortPath).substr(std::string(shortPath).find_last_of('\\') + 1) : std::string();
+  const std::vector<std::string> names = {"TSRENEW.EXE", "tsrenew.exe", shortName};
+  for (const std::string& name : names) {
+    SCOPED_TRACE("target name " + name);
+    for (const char* updateType : {"1", ""}) {
+      SCOPED_TRACE(std::string("UpdateType [") + updateType + "]");
+      server_.http().Clear();
+      info_.Reset({{"UrlEngine", server_.engineUrl().c_str()}, {"UpdateType", updateType}});
+      tess_test::ManifestBuilder manifest;
+      manifest.Add("renew.ui", name, "new updater", "1", "-", "0");
+      server_.tree().AddPackage("/PACK/renew.ui", name, "new updater");
+      server_.tree().SetManifest(manifest);
+      server_.tree().Expect(server_.http(), "/PACK/tsman.ui");
+      if (*updateType) server_.tree().Expect(server_.http(), "/PACK/renew.ui");
+
+      const DownloadRun run = update_test::RunDownload(server_.url(), install_.path());
+      EXPECT_EQ(1, run.result) << Lines(run);
+      server_.http().VerifyRequests();
+      const bool kept = std::find(run.lines.begin(), run.lines.end(), "[QTESS] not CopyFile Tsrenew.exe") != run.lines.end();
+      EXPECT_EQ(*updateType != '\0', kept) << Lines(run);
+      EXPECT_EQ(run.lines.end(), std::find(run.lines.begin(), run.lines.end(), "[QTESS] CopyFile Tsrenew.exe"))
+          << Lines(run);
+      EXPECT_EQ("running updater", tess_test::ReadFileBytes(Install("Tsrenew.exe")));
+      EXPECT_EQ((std::vector<std::string>{"Tsrenew.exe"}), tess_test::FolderNames(install_.path()));
+    }
+  }
 }
 
 TEST_F(UpdateInstallTest, ProcessFetchesTheEngineDescriptorAndTheProductConfigurationFirst) {

@@ -45,6 +45,10 @@ TEST(UpdatePlan, ManifestFilesCarryTheirPlacesAndWhatTheirBytesMustBe) {
        {"C:\\I\\english.txt", "C:\\I\\tsmsg.txt"}, "C:\\I\\tsmsg.txt", "C:\\I\\$tsmsg.txt", 10, false, ""},
       {"the updater is never replaced", Line("r.ui", "Tsrenew.exe", "0"), {"C:\\I\\Tsrenew.exe", "C:\\I\\Tsrenew.exe"},
        "C:\\I\\Tsrenew.exe", "C:\\I\\$Tsrenew.exe", 10, true, ""},
+      {"the updater in another case", Line("r.ui", "TSRENEW.EXE", "0"), {"C:\\I\\TSRENEW.EXE", "C:\\I\\TSRENEW.EXE"},
+       "C:\\I\\TSRENEW.EXE", "C:\\I\\$TSRENEW.EXE", 10, true, ""},
+      {"the updater as a USB entry keeps its $ name", Line("r.ui", "Tsrenew.exe", "USB"),
+       {"C:\\I\\$Tsrenew.exe", "C:\\I\\$Tsrenew.exe"}, "C:\\I\\$Tsrenew.exe", "C:\\I\\$Tsrenew.exe", 10, false, ""},
       {"skin archive in any case", Line("s.ui", "SKIN.Zip", "0"), {"C:\\I\\SKIN.Zip", "C:\\I\\SKIN.Zip"},
        "C:\\I\\SKIN.Zip", "C:\\I\\$SKIN.Zip", 10, false, "skin"},
       {"a size that is not a number checks nothing", Line("a.ui", "a.exe", "0", "12k"),
@@ -62,6 +66,13 @@ TEST(UpdatePlan, ManifestFilesCarryTheirPlacesAndWhatTheirBytesMustBe) {
     EXPECT_EQ(c.wantNeverReplace, file.neverReplace);
     EXPECT_EQ(c.wantSkin, file.skinFolder);
   }
+  // Another name whose destination was found to be the updater.
+  EXPECT_TRUE(tess::engine::PlanManifestFile(Line("r.ui", "TSRENE~1.EXE", "0"),
+                                             {"C:\\I\\TSRENE~1.EXE", "C:\\I\\TSRENE~1.EXE"}, true)
+                  .neverReplace);
+  EXPECT_FALSE(tess::engine::PlanManifestFile(Line("r.ui", "TSRENE~1.EXE", "0"),
+                                              {"C:\\I\\TSRENE~1.EXE", "C:\\I\\TSRENE~1.EXE"})
+                   .neverReplace);
 }
 
 TEST(UpdatePlan, EngineFilesComeFromTheirServerFolder) {

@@ -199,7 +199,7 @@ TEST_F(VerifyBeforePlaceTest, ASkinArchiveThatWouldWriteOutsideItsFolderOrTooMuc
           << Lines(run);
       EXPECT_EQ((std::vector<std::string>{"skin.zip"}), tess_test::FolderNames(install.path()));
     } else {
-      EXPECT_EQ("Tsexpand.dll|" + install.Join("skin.zip") + "|" + install.path() + "\r\n", log);
+      EXPECT_EQ(engine_test::SystemDir() + "\\Tsexpand.dll|" + install.Join("skin.zip") + "|" + install.path() + "\r\n", log);
     }
   }
 }

@@ -167,10 +167,40 @@ TEST(FileSelection, TheUpdaterLineFollowsTheUpdateTypeWhenUpdating) {
     s.m_sUpdateType = c.updateType;
     EXPECT_EQ(c.want, IsLineSelected(Line(c.category, "-", "Tsrenew.exe"), s, kEnglish, Proxy, c.purpose));
   }
-  // Only the exact name.
-  SessionSettings s;
-  s.m_sUpdateType = "1";
-  EXPECT_FALSE(IsLineSelected(Line("x", "-", "tsrenew.exe"), s, kEnglish, Proxy, SelectionPurpose::kUpdate));
+}
+
+// The gate holds for every spelling that Windows opens as the updater: a name
+// in another case, and any name whose destination the engine found to be the
+// installed updater (its short name). Other names are ordinary lines.
+TEST(FileSelection, TheUpdaterGateHoldsWhateverTheUpdaterIsCalled) {
+  const struct {
+    const char* target;
+    bool destinationIsUpdater;
+    bool wantUpdater;
+  } cases[] = {
+      {"Tsrenew.exe", false, true},   {"TSRENEW.EXE", false, true}, {"tsrenew.exe", false, true},
+      {"tSrEnEw.ExE", false, true},   {"TSRENE~1.EXE", true, true}, {"TSRENE~1.EXE", false, false},
+      {"Tsrenew.exe.bak", false, false}, {"Tsrenew", false, false}, {"xTsrenew.exe", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + (c.destinationIsUpdater ? " (destination is the updater)" : ""));
+    if (!c.destinationIsUpdater) {
+      EXPECT_EQ(c.wantUpdater, IsUpdaterName(c.target));
+    }
+    // Category "0" is always selected and "x" never: the updater's line goes
+    // by UpdateType alone.
+    for (const char* updateType : {"1", ""}) {
+      SessionSettings s;
+      s.m_sUpdateType = updateType;
+      const bool gated = *updateType == '1';
+      EXPECT_EQ(c.wantUpdater ? gated : true, IsLineSelected(Line("0", "-", c.target), s, kEnglish, Proxy,
+                                                               SelectionPurpose::kUpdate, c.destinationIsUpdater))
+          << "UpdateType [" << updateType << "]";
+      EXPECT_EQ(c.wantUpdater ? gated : false, IsLineSelected(Line("x", "-", c.target), s, kEnglish, Proxy,
+                                                                SelectionPurpose::kUpdate, c.destinationIsUpdater))
+          << "UpdateType [" << updateType << "]";
+    }
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "library_search.h"
 #include "page_host.h"
 #include "page_object.h"
 #include "tess_version.h"
@@ -261,7 +262,7 @@ int main() {
   // system folder only, never from this program's folder, the current folder
   // or PATH, where anyone may have put one. The control itself is loaded by
   // the full path its registration names.
-  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  tess::RestrictLibrarySearch();
   std::vector<std::wstring> args;
   int argc = 0;
   if (wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc)) {
