@@ -83,6 +83,12 @@ bool PrepareSignedPublish(const Options& options, PublishOptions* publish, std::
   const ExpiryPolicy expiry = Expiry(options);
   publish->completeTree = [crypto, keys, expiry](const std::string& staging, const std::string& out,
                                                  std::vector<std::string>* notes, std::string* failure) {
+    std::error_code ec;
+    if (fs::exists(fs::path(staging) / "metadata", ec)) {
+      *failure = "the tree has a folder metadata/ of its own (an [ENGINE] server folder); signed metadata needs "
+                 "that name";
+      return false;
+    }
     MetadataRequest request;
     request.previousDir = (fs::path(out) / "metadata").string();
     request.outputDir = (fs::path(staging) / "metadata").string();

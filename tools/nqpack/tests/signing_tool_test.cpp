@@ -415,4 +415,17 @@ TEST_F(SigningTest, AFaultyKeyFileIsNamedAndItsContentsNeverShown) {
   }
 }
 
+TEST_F(SigningTest, AnEngineFolderNamedMetadataIsRefused) {
+  MakeKeys(work.Join("keys"));
+  std::string description = ReadBytes(suite + "/publish.cfg");
+  const std::string from = "| ENGINE/lib";
+  ASSERT_NE(std::string::npos, description.find(from));
+  description.replace(description.find(from), from.size(), "| metadata");
+  WriteBytes(suite + "/publish.cfg", description);
+  const RunResult run = Publish(work.Join("keys"));
+  EXPECT_EQ(1, run.exit_code);
+  EXPECT_NE(std::string::npos, run.err.find("the tree has a folder metadata/ of its own")) << run.err;
+  EXPECT_FALSE(fs::exists(out));
+}
+
 }  // namespace
