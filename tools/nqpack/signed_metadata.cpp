@@ -230,7 +230,19 @@ bool WriteSignedMetadata(const MetadataRequest& r, const SignatureCheck& crypto,
              std::to_string(rootVersion) + " (rotate-root replaces them)";
     return false;
   }
-  if (r.newKeys || !published || writer.Renew("root", published->root)) {
+  bool newRoot = r.newKeys != nullptr || !published;
+  if (!newRoot && writer.Renew("root", published->root)) {
+    // Root keys are often kept offline: a root that is merely getting old is
+    // renewed only when its keys are at hand, and otherwise left to resign.
+    const RoleKeySet& rootKeys = r.keys->roles.at("root");
+    newRoot = r.expiry.named.count("root") != 0 || rootKeys.signers.size() >= rootKeys.threshold;
+    if (!newRoot) {
+      notes->push_back("kept metadata/" + std::to_string(rootVersion) + ".root.json, which expires " +
+                       FormatUtcTime(published->root.expires) +
+                       ": renew it with resign --expires root=DAYS and the root keys");
+    }
+  }
+  if (newRoot) {
     ++rootVersion;
     const std::int64_t expires = writer.Expiry("root");
     const Json part = RootSigned(rootVersion, expires, false, signing.RootRoles(), crypto);

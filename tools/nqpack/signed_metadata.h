@@ -11,7 +11,9 @@
 // --expires names it, or when less than half its period is left before it
 // expires; otherwise its file is kept as it is. The timestamp is signed anew
 // every time. The root is renewed (same keys, next version) by the same
-// rule, and replaced by other keys only through rotation.
+// rule when its private keys are at hand (root keys may be kept offline:
+// then a note says it is getting old), and replaced by other keys only
+// through rotation.
 #pragma once
 #include <cstdint>
 #include <map>

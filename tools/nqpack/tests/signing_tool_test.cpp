@@ -428,4 +428,30 @@ TEST_F(SigningTest, AnEngineFolderNamedMetadataIsRefused) {
   EXPECT_FALSE(fs::exists(out));
 }
 
+TEST_F(SigningTest, PublishingNeedsNoRootPrivateKeyWhileTheRootIsValid) {
+  MakeKeys(work.Join("keys"));
+  ASSERT_EQ(0, Publish(work.Join("keys")).exit_code);
+  ASSERT_EQ(0, Init().exit_code);
+  // The root key kept offline: only its public file on the publishing machine.
+  const std::string online = work.Join("online");
+  fs::create_directories(online);
+  for (const char* name : {"root.pub.json", "targets.key", "online.key"}) {
+    fs::copy_file(work.Join("keys") + "/" + name, online + "/" + name);
+  }
+  Json roles = Json::parse(ReadBytes(work.Join("keys") + "/roles.json"));
+  roles["root"]["keys"] = {"root.pub.json"};
+  WriteBytes(online + "/roles.json", roles.dump());
+
+  WriteBytes(suite + "/readme.txt", "a changed readme\r\n");
+  RunResult run = Publish(online);
+  ASSERT_EQ(0, run.exit_code) << run.err;
+  EXPECT_EQ(2u, Version(Meta("targets.json")));
+  EXPECT_EQ(0, Tuftool({"refresh"}).exit_code);
+  // Renewing the root needs its key.
+  run = Nqpack({"resign", "--keys", online, out, "--expires", "root=365"});
+  EXPECT_EQ(1, run.exit_code);
+  EXPECT_NE(std::string::npos, run.err.find("root: the new root has 0 private keys for a threshold of 1")) << run.err;
+  EXPECT_FALSE(fs::exists(Meta("2.root.json")));
+}
+
 }  // namespace
