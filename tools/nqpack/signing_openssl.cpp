@@ -28,6 +28,16 @@ ExpiryPolicy Expiry(const Options& options) {
   return policy;
 }
 
+// Ed25519 verifies natively (tuftool) but not in the engine: say so.
+void WarnOfEd25519(const KeySet& keys) {
+  for (const std::string& role : RolesTheEngineCannotVerify(keys)) {
+    std::fprintf(stderr,
+                 "nqpack: warning: %s: its threshold rests on ed25519 keys, which the engine on Windows does not "
+                 "verify; it will refuse this tree (use ecdsa or rsa keys)\n",
+                 role.c_str());
+  }
+}
+
 std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 void Print(const std::vector<std::string>& notes) {
@@ -41,6 +51,7 @@ int RenewInPlace(const Options& options, bool rotate) {
   std::string error;
   if (!LoadKeySet(options.keys_dir, *crypto, &keys, &error)) return Fail(error);
   if (rotate && !LoadKeySet(options.new_keys_dir, *crypto, &newKeys, &error)) return Fail(error);
+  WarnOfEd25519(rotate ? newKeys : keys);
   const fs::path tree(options.operands[0]);
   std::error_code ec;
   if (!fs::is_regular_file(tree / "PACK" / "tsman.ui", ec)) {
@@ -80,6 +91,7 @@ bool PrepareSignedPublish(const Options& options, PublishOptions* publish, std::
   auto crypto = std::shared_ptr<tess::tuf::SignatureCheck>(tess::tuf::NewOpenSslSignatureCheck());
   auto keys = std::make_shared<KeySet>();
   if (!LoadKeySet(options.keys_dir, *crypto, keys.get(), error)) return false;
+  WarnOfEd25519(*keys);
   const ExpiryPolicy expiry = Expiry(options);
   publish->completeTree = [crypto, keys, expiry](const std::string& staging, const std::string& out,
                                                  std::vector<std::string>* notes, std::string* failure) {
