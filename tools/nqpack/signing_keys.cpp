@@ -183,6 +183,7 @@ bool LoadKeySet(const std::string& dir, const tess::tuf::SignatureCheck& crypto,
   const fs::path rolesPath = fs::path(dir) / "roles.json";
   std::string text, reason;
   if (!ReadSmallFile(rolesPath, &text, error)) return false;
+  keys->files.push_back(rolesPath.string());
   Json value;
   if (!tess::tuf::ReadJson(text, value, reason)) {
     *error = rolesPath.string() + ": not JSON: " + reason;
@@ -212,6 +213,7 @@ bool LoadKeySet(const std::string& dir, const tess::tuf::SignatureCheck& crypto,
       if (!file.is_string() || file.get<std::string>().empty()) return fail(std::string(name) + ": a key file name is not text");
       const std::string fileName = file.get<std::string>();
       const fs::path path = fs::path(dir) / fileName;
+      keys->files.push_back(path.string());
       bool ok = false;
       if (EndsWith(fileName, ".pub.json")) {
         ok = LoadPublicKey(path, crypto, &role, error);

@@ -46,6 +46,7 @@ struct RoleKeySet {
 // The four top-level roles by name.
 struct KeySet {
   std::map<std::string, RoleKeySet> roles;
+  std::vector<std::string> files;  // every file read: roles.json and the key files
   // The public side, as a root lists it.
   std::map<std::string, tess::tuf::RoleKeyObjects> RootRoles() const;
 };

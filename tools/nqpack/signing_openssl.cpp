@@ -38,6 +38,22 @@ void WarnOfEd25519(const KeySet& keys) {
   }
 }
 
+// Keys kept inside the served tree would be served to anyone, and a publish
+// replaces the whole tree: neither is allowed.
+bool OutsideTree(const KeySet& keys, const fs::path& tree, std::string* error) {
+  std::error_code ec;
+  const fs::path root = fs::weakly_canonical(fs::absolute(tree, ec), ec);
+  for (const std::string& file : keys.files) {
+    const fs::path path = fs::weakly_canonical(fs::absolute(file, ec), ec);
+    const fs::path inside = path.lexically_relative(root);
+    if (!inside.empty() && *inside.begin() != "..") {
+      *error = file + ": a key file inside the published tree " + tree.string() + "; keep keys outside it";
+      return false;
+    }
+  }
+  return true;
+}
+
 std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 void Print(const std::vector<std::string>& notes) {
@@ -53,6 +69,7 @@ int RenewInPlace(const Options& options, bool rotate) {
   if (rotate && !LoadKeySet(options.new_keys_dir, *crypto, &newKeys, &error)) return Fail(error);
   WarnOfEd25519(rotate ? newKeys : keys);
   const fs::path tree(options.operands[0]);
+  if (!OutsideTree(keys, tree, &error) || !OutsideTree(newKeys, tree, &error)) return Fail(error);
   std::error_code ec;
   if (!fs::is_regular_file(tree / "PACK" / "tsman.ui", ec)) {
     return Fail(tree.string() + ": not a published tree (no PACK/tsman.ui)");
@@ -92,6 +109,7 @@ bool PrepareSignedPublish(const Options& options, PublishOptions* publish, std::
   auto keys = std::make_shared<KeySet>();
   if (!LoadKeySet(options.keys_dir, *crypto, keys.get(), error)) return false;
   WarnOfEd25519(*keys);
+  if (!OutsideTree(*keys, options.operands[1], error)) return false;
   const ExpiryPolicy expiry = Expiry(options);
   publish->completeTree = [crypto, keys, expiry](const std::string& staging, const std::string& out,
                                                  std::vector<std::string>* notes, std::string* failure) {

@@ -490,4 +490,23 @@ TEST_F(SigningTest, Ed25519KeysThatTheEngineCannotVerifyAreWarnedOf) {
   EXPECT_EQ(0, Tuftool({"refresh"}).exit_code);
 }
 
+TEST_F(SigningTest, KeysInsideTheServedTreeAreRefused) {
+  MakeKeys(work.Join("keys"));
+  ASSERT_EQ(0, Publish(work.Join("keys")).exit_code);
+  const std::string tree_before = ReadBytes(Meta("timestamp.json"));
+  fs::copy(work.Join("keys"), out + "/keys", fs::copy_options::recursive);
+  const std::vector<std::string> cases[] = {
+      {"resign", "--keys", out + "/keys", out},
+      {"publish", suite, out, "--keys", out + "/keys"},
+      {"rotate-root", "--keys", work.Join("keys"), "--new-keys", out + "/keys", out},
+  };
+  for (const auto& args : cases) {
+    const RunResult run = Nqpack(args);
+    EXPECT_EQ(1, run.exit_code) << args[0];
+    EXPECT_NE(std::string::npos, run.err.find("a key file inside the published tree")) << args[0] << ": " << run.err;
+    EXPECT_EQ(tree_before, ReadBytes(Meta("timestamp.json"))) << args[0];
+    EXPECT_TRUE(fs::exists(out + "/keys/roles.json")) << args[0];
+  }
+}
+
 }  // namespace
