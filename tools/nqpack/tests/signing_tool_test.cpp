@@ -509,4 +509,34 @@ TEST_F(SigningTest, KeysInsideTheServedTreeAreRefused) {
   }
 }
 
+TEST_F(SigningTest, ResignRefusesWhatItCannotContinueFrom) {
+  MakeKeys(work.Join("keys"));
+  fs::create_directories(work.Join("empty-keys"));
+  const struct {
+    const char* name;
+    bool signedTree;
+    const char* damaged;  // a metadata file replaced by text that is not metadata
+    std::string keys;
+    const char* said;
+  } cases[] = {
+      {"an unsigned tree", false, nullptr, work.Join("keys"), "holds no signed metadata"},
+      {"damaged targets", true, "targets.json", work.Join("keys"), "metadata/targets.json: "},
+      {"damaged newest root", true, "1.root.json", work.Join("keys"), "metadata/1.root.json: "},
+      {"no roles.json", true, nullptr, work.Join("empty-keys"), "roles.json: cannot read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(out);
+    const RunResult published = c.signedTree ? Publish(work.Join("keys"))
+                                             : Nqpack({"publish", suite, out, "--time", "2024-01-15T10:30"});
+    ASSERT_EQ(0, published.exit_code) << published.err;
+    if (c.damaged) WriteBytes(Meta(c.damaged), "{\"signed\": 1}");
+    const std::string timestamp = ReadBytes(Meta("timestamp.json"));
+    const RunResult run = Nqpack({"resign", "--keys", c.keys, out});
+    EXPECT_EQ(1, run.exit_code);
+    EXPECT_NE(std::string::npos, run.err.find(c.said)) << run.err;
+    EXPECT_EQ(timestamp, ReadBytes(Meta("timestamp.json")));
+  }
+}
+
 }  // namespace
