@@ -539,4 +539,21 @@ TEST_F(SigningTest, ResignRefusesWhatItCannotContinueFrom) {
   }
 }
 
+TEST_F(SigningTest, AnUnchangedRoleNearItsExpiryIsSignedAnew) {
+  MakeKeys(work.Join("keys"));
+  // Targets valid for 2 days: with the default period of 90, less than half is left.
+  ASSERT_EQ(0, Publish(work.Join("keys"), {"--expires", "targets=2"}).exit_code);
+  ASSERT_EQ(0, Init().exit_code);
+  ASSERT_EQ(0, Tuftool({"refresh"}).exit_code);
+  const Json listed = Signed(Meta("targets.json")).at("targets");
+  const RunResult run = Publish(work.Join("keys"));
+  ASSERT_EQ(0, run.exit_code) << run.err;
+  EXPECT_EQ(2u, Version(Meta("targets.json")));
+  EXPECT_EQ(2u, Version(Meta("snapshot.json")));
+  EXPECT_EQ(2u, Version(Meta("timestamp.json")));
+  EXPECT_GE(Expires(Meta("targets.json")), Now() + 89 * kDay);
+  EXPECT_EQ(listed, Signed(Meta("targets.json")).at("targets"));
+  EXPECT_EQ(0, Tuftool({"refresh"}).exit_code);
+}
+
 }  // namespace
