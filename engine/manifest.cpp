@@ -57,7 +57,8 @@ StepResult PrepareEngineFiles(StepContext& ctx) {
                             descriptor.productConfiguration, kProductConfigurationFile);
   if (!result.ok) return result;
   ctx.plan.engineVersion = descriptor.version;
-  PlanEngineFiles(ctx);
+  if (!PlanEngineFiles(ctx))
+    return StepResult::Failure(kInitiateErrorMessage, "the product configuration's [ENGINE] section is too long");
   return StepResult::Success();
 }
 
@@ -76,11 +77,15 @@ bool DestinationIsUpdater(const std::string& targetName, const InstallLocation& 
 // Calls `take` with the plan entry of every manifest line the selection rule
 // takes and whose location resolves, until it returns false; unusable lines
 // get their debug line (lines without a location only when `reportUnplaced`).
+// False, with `take` never called, when the [FILE] section is too long to be
+// read whole.
 template <typename Take>
-void ForEachSelectedFile(StepContext& ctx, SelectionPurpose purpose, bool reportUnplaced, Take take) {
+bool ForEachSelectedFile(StepContext& ctx, SelectionPurpose purpose, bool reportUnplaced, Take take) {
   const std::string cfg = ctx.workDir + "\\" + kManifestFile;
   const unsigned language = tess::SystemDefaultLanguage();
-  for (const std::string& raw : ReadSectionLines(cfg, "FILE")) {
+  std::vector<std::string> lines;
+  if (!ReadSectionLines(cfg, "FILE", &lines)) return false;
+  for (const std::string& raw : lines) {
     ManifestLine line;
     const ManifestLineError error = ParseManifestLine(raw, &line);
     if (error != ManifestLineError::kNone) {
@@ -96,15 +101,17 @@ void ForEachSelectedFile(StepContext& ctx, SelectionPurpose purpose, bool report
       if (reportUnplaced) WriteSkippedLine(raw, InstallLocationErrorText(where));
       continue;
     }
-    if (!take(PlanManifestFile(line, location, updater))) return;
+    if (!take(PlanManifestFile(line, location, updater))) break;
   }
+  return true;
 }
 
 // The needs-update test of every selected line: a file whose installed copy
 // is missing or differs is planned, unless an entry planned before already
-// covers its package or its installed file.
-void PlanManifestFiles(StepContext& ctx) {
-  ForEachSelectedFile(ctx, SelectionPurpose::kUpdate, true, [&](PlannedFile file) {
+// covers its package or its installed file. False when the manifest is too
+// long to be read whole.
+bool PlanManifestFiles(StepContext& ctx) {
+  return ForEachSelectedFile(ctx, SelectionPurpose::kUpdate, true, [&](PlannedFile file) {
     if (!InstalledFileDiffers(ctx.packer.fn(), file.installedPath, file.expectedCrc)) return true;
     if (const char* why = ctx.plan.RedundancyOf(file)) {
       WriteSkippedLine(file.lineText, why);
@@ -140,7 +147,10 @@ StepResult PrepareUpdate(StepContext& ctx) {
   const StepResult result = FetchForPreCheck(ctx, ctx.sourceServer, std::string("/PACK/") + kManifestPackage,
                                              kManifestPackage, kManifestFile);
   if (!result.ok) return result;
-  PlanManifestFiles(ctx);  // an empty plan is no failure
+  // An empty plan is no failure; a manifest read in part would be one that
+  // reports success over files it never looked at.
+  if (!PlanManifestFiles(ctx))
+    return StepResult::Failure(kInitiateErrorMessage, "the manifest's [FILE] section is too long");
   return StepResult::Success();
 }
 

@@ -22,8 +22,10 @@ namespace tess::engine {
 // mirrors), and plans every
 // selected manifest file whose installed copy is missing or differs. Fails
 // with "STR_106" when the install folder is not a full path, the package
-// library cannot be loaded (debug line "nqbundle.dll loading error.") or a
-// fetched file is no package, holds another entry or cannot be unpacked; with
+// library cannot be loaded (debug line "nqbundle.dll loading error."), a
+// fetched file is no package, holds another entry or cannot be unpacked, or
+// the manifest's [FILE] or the product configuration's [ENGINE] section is
+// too long to be read whole (profile_section.h, with its debug line); with
 // "STR_107" when a fetch fails. An empty plan is no failure.
 StepResult PrepareUpdate(StepContext& ctx);
 
@@ -31,7 +33,7 @@ StepResult PrepareUpdate(StepContext& ctx);
 // update server (the Info value URL; the cached copy is kept) into the work
 // folder, and answers 1 when a
 // selected file differs from the installed one, else 0 (also when it cannot
-// be told). Shows nothing; removes the work folder afterwards, whatever the
+// be told, as for a [FILE] section too long to be read whole). Shows nothing; removes the work folder afterwards, whatever the
 // outcome. Debug lines "Error(tsman.ui) : NqIsPackUI" and
 // "Error(tsman.ui) : NqUnpackUI" name a bad package, "nqbundle.dll loading
 // error." a package library that does not load.

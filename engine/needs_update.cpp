@@ -9,11 +9,16 @@ namespace tess::engine {
 
 bool InstalledFileDiffers(const PackerFunctionTable& packer, const std::string& path,
                           const std::string& expectedCrc) {
-  if (!FileExists(path)) return true;
+  // The CRC first: for the thousands of current files of a no-op update an
+  // existence test beside it is one more file-system call each. A file that
+  // cannot be read gives FFFFFFFF, which only then needs telling apart from
+  // a file whose CRC it is.
+  const unsigned value = static_cast<unsigned>(packer.NqMakeCRC32(path.c_str()));
   char crc[16] = {};
-  std::snprintf(crc, sizeof(crc), "%08X", static_cast<unsigned>(packer.NqMakeCRC32(path.c_str())));
+  std::snprintf(crc, sizeof(crc), "%08X", value);
   // Byte for byte: lower-case digits in the manifest never match.
-  return expectedCrc != crc;
+  if (expectedCrc != crc) return true;
+  return value == 0xFFFFFFFFu && !FileExists(path);
 }
 
 void WriteSkippedLine(const std::string& text, const char* why) {

@@ -23,20 +23,23 @@ bool IsProductConfigurationName(const std::string& name) {
   return tess::IsPlainFileName(name) && tess::IsUrlSafeName(name);
 }
 
-void ForEachEngineLine(const std::string& workDir, const std::function<bool(const EngineLine&)>& take) {
-  for (const std::string& raw : ReadSectionLines(workDir + "\\tsprod.cfg", "ENGINE")) {
+bool ForEachEngineLine(const std::string& workDir, const std::function<bool(const EngineLine&)>& take) {
+  std::vector<std::string> lines;
+  if (!ReadSectionLines(workDir + "\\tsprod.cfg", "ENGINE", &lines)) return false;
+  for (const std::string& raw : lines) {
     EngineLine line;
     const EngineLineError error = ParseEngineLine(raw, &line);
     if (error != EngineLineError::kNone) {
       tess::DebugLine("[QTESS] skipped engine line \"" + raw + "\": " + EngineLineErrorText(error));
       continue;
     }
-    if (!take(line)) return;
+    if (!take(line)) break;
   }
+  return true;
 }
 
-void PlanEngineFiles(StepContext& ctx) {
-  ForEachEngineLine(ctx.workDir, [&](const EngineLine& line) {
+bool PlanEngineFiles(StepContext& ctx) {
+  return ForEachEngineLine(ctx.workDir, [&](const EngineLine& line) {
     PlannedFile file = PlanEngineFile(line, ctx.folders.install);
     if (InstalledFileDiffers(ctx.packer.fn(), file.installedPath, file.expectedCrc))
       ctx.plan.AddEngineFile(std::move(file));

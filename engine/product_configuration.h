@@ -30,16 +30,19 @@ bool IsProductConfigurationName(const std::string& name);
 // the format (engine_line.h), in file order, until it returns false. A line
 // that does not is skipped with the debug line
 //   [QTESS] skipped engine line "<text>": <why>
-// A missing file or section has no lines.
-void ForEachEngineLine(const std::string& workDir, const std::function<bool(const EngineLine&)>& take);
+// A missing file or section has no lines. Returns false, without calling
+// `take`, when the section is too long to be read whole (profile_section.h).
+bool ForEachEngineLine(const std::string& workDir, const std::function<bool(const EngineLine&)>& take);
 
 // The product-configuration step: plans every engine file whose installed
 // copy "<install folder>\<target>" is missing or differs, adding its size to
-// the planned total. The package library must be loaded.
-void PlanEngineFiles(StepContext& ctx);
+// the planned total. The package library must be loaded. False, with nothing
+// planned, when the [ENGINE] section is too long to be read whole.
+bool PlanEngineFiles(StepContext& ctx);
 
-// 1 when some engine line's installed file is missing or differs, else 0.
-// The package library must be loaded.
+// 1 when some engine line's installed file is missing or differs, else 0
+// (also when the [ENGINE] section is too long to be read whole). The package
+// library must be loaded.
 int AnyEngineFileDiffers(StepContext& ctx);
 
 }  // namespace tess::engine

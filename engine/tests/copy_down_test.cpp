@@ -27,6 +27,7 @@
 namespace {
 
 using tess_test::Crc32Text;
+using update_test::PendingMoves;
 using update_test::ScopedFile;
 
 constexpr char kErrorCaption[] = "Tessarin Suite Download";
@@ -121,23 +122,6 @@ CopyDownRun RunCopyDown(const std::string& url, const std::string& installDir, i
   run.lines = capture.Lines();
   run.update = update_test::UpdateValue();
   return run;
-}
-
-// The sections of "<installDir>\tspend.cfg" in file order, each as
-// "[N] FROM -> TO".
-std::vector<std::string> PendingMoves(const std::string& installDir) {
-  const std::string list = installDir + "\\tspend.cfg";
-  std::vector<char> names(32767, '\0');
-  GetPrivateProfileSectionNamesA(names.data(), static_cast<DWORD>(names.size()), list.c_str());
-  std::vector<std::string> moves;
-  for (const char* name = names.data(); *name; name += std::string(name).size() + 1) {
-    char from[MAX_PATH * 2] = {};
-    char to[MAX_PATH * 2] = {};
-    GetPrivateProfileStringA(name, "FROM", "(none)", from, sizeof from, list.c_str());
-    GetPrivateProfileStringA(name, "TO", "(none)", to, sizeof to, list.c_str());
-    moves.push_back("[" + std::string(name) + "] " + from + " -> " + to);
-  }
-  return moves;
 }
 
 std::string Move(int section, const std::string& from, const std::string& to) {

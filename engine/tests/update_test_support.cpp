@@ -70,6 +70,21 @@ DownloadRun RunCopyDown(const std::string& url, const std::string& installDir) {
   return RunEntryPoint(true, url, installDir);
 }
 
+std::vector<std::string> PendingMoves(const std::string& installDir) {
+  const std::string list = installDir + "\\tspend.cfg";
+  std::vector<char> names(32767, '\0');
+  GetPrivateProfileSectionNamesA(names.data(), static_cast<DWORD>(names.size()), list.c_str());
+  std::vector<std::string> moves;
+  for (const char* name = names.data(); *name; name += std::string(name).size() + 1) {
+    char from[MAX_PATH * 2] = {};
+    char to[MAX_PATH * 2] = {};
+    GetPrivateProfileStringA(name, "FROM", "(none)", from, sizeof from, list.c_str());
+    GetPrivateProfileStringA(name, "TO", "(none)", to, sizeof to, list.c_str());
+    moves.push_back("[" + std::string(name) + "] " + from + " -> " + to);
+  }
+  return moves;
+}
+
 EngineTree& EngineTree::Version(const std::string& version) {
   version_ = version;
   hasVersion_ = true;

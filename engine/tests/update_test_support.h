@@ -58,6 +58,10 @@ DownloadRun RunDownload(const std::string& url, const std::string& installDir);
 // The same with NqHTTPCopyDown.
 DownloadRun RunCopyDown(const std::string& url, const std::string& installDir);
 
+// The sections of "<installDir>\tspend.cfg" in file order, each as
+// "[N] FROM -> TO".
+std::vector<std::string> PendingMoves(const std::string& installDir);
+
 // The engine side of an update server, served under "/engine" (the engine
 // URL of UpdateServer): "engine.ui" holding "engine.cfg", the product
 // configuration "CONFIG/<name>" holding "tsprod.cfg" with one [ENGINE] line

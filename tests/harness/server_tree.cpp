@@ -55,20 +55,45 @@ std::string Damaged(std::string package) {
   return package;
 }
 
-std::string Crc32Text(const std::string& bytes) {
-  TempDir dir("crc");
-  const std::string path = dir.Join("file");
-  EXPECT_TRUE(WriteFileBytes(path, bytes));
+namespace {
+
+// CRC-32 of the file at `path` as "%08X".
+std::string FileCrc32Text(const std::string& path) {
   char text[16] = {};
   std::snprintf(text, sizeof(text), "%08X", static_cast<unsigned>(NqMakeCRC32(path.c_str())));
   return text;
 }
 
+}  // namespace
+
+std::string Crc32Text(const std::string& bytes) {
+  TempDir dir("crc");
+  const std::string path = dir.Join("file");
+  EXPECT_TRUE(WriteFileBytes(path, bytes));
+  return FileCrc32Text(path);
+}
+
 ManifestBuilder& ManifestBuilder::Add(const std::string& package, const std::string& target,
                                       const std::string& content, const std::string& destType,
                                       const std::string& value, const std::string& category) {
-  return AddLine(package + "=" + target + "," + Crc32Text(content) + "," + destType + "," + value + "," + category +
-                 ",0," + std::to_string(content.size()));
+  return AddWith(package, target, Crc32Text(content), content.size(), destType, value, category);
+}
+
+ManifestBuilder& ManifestBuilder::AddFile(const std::string& package, const std::string& target,
+                                          const std::string& path, const std::string& destType,
+                                          const std::string& value, const std::string& category) {
+  WIN32_FILE_ATTRIBUTE_DATA data = {};
+  EXPECT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) << path;
+  const unsigned long long size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  return AddWith(package, target, FileCrc32Text(path), size, destType, value, category);
+}
+
+ManifestBuilder& ManifestBuilder::AddWith(const std::string& package, const std::string& target,
+                                          const std::string& crc, unsigned long long size,
+                                          const std::string& destType, const std::string& value,
+                                          const std::string& category) {
+  return AddLine(package + "=" + target + "," + crc + "," + destType + "," + value + "," + category + ",0," +
+                 std::to_string(size));
 }
 
 ManifestBuilder& ManifestBuilder::AddLine(const std::string& line) {

@@ -41,11 +41,18 @@ class ManifestBuilder {
   // package=target,<CRC of content>,destType,value,category,0,<size of content>
   ManifestBuilder& Add(const std::string& package, const std::string& target, const std::string& content,
                        const std::string& destType, const std::string& value, const std::string& category);
+  // The same line for the file at `path` as it is (CRC-32 and size read from
+  // it): no copy of the bytes is made, which counts for thousands of files.
+  ManifestBuilder& AddFile(const std::string& package, const std::string& target, const std::string& path,
+                           const std::string& destType, const std::string& value, const std::string& category);
   // A line as given (for lines that break the format).
   ManifestBuilder& AddLine(const std::string& line);
   std::string Text() const;
 
  private:
+  ManifestBuilder& AddWith(const std::string& package, const std::string& target, const std::string& crc,
+                           unsigned long long size, const std::string& destType, const std::string& value,
+                           const std::string& category);
   std::vector<std::string> lines_;
 };
 
