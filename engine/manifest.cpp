@@ -35,6 +35,8 @@ StepResult FetchForPreCheck(StepContext& ctx, const FetchSource& server, const s
     case FetchedPackage::kNotFetched:
       tess::DebugLine("Error(" + packageName + ") : UrlDownload");
       return StepResult::Failure(kDownloadErrorMessage, "a pre-check download failed");
+    case FetchedPackage::kNotVouchedFor:
+      return StepResult::Failure(kNotAuthenticatedMessage, "the signed metadata does not vouch for a pre-check file");
     case FetchedPackage::kNotAPackage:
       return StepResult::Failure(kInitiateErrorMessage, "a pre-check download is not a package");
     case FetchedPackage::kNotUnpacked:

@@ -180,7 +180,7 @@ TEST_F(SessionTest, SuccessfulUpdateRunsTheStepsInOrderAndRecordsTrue) {
       "RemoveWorkDirectory(" + dir + "\\update)",
   };
   EXPECT_EQ(want_calls, script_.calls) << Join(script_.calls);
-  EXPECT_EQ((std::vector<std::string>{dir, "[QTESS] confirm(TRUE)"}), capture.Lines())
+  EXPECT_EQ((std::vector<std::string>{dir, "[QTESS] confirm(TRUE)", engine_test::kNoTrustedRootLine}), capture.Lines())
       << tess_test::JoinLines(capture.Lines());
   EXPECT_EQ(std::string("TRUE\0", 5), UpdateValue());
   EXPECT_TRUE(tess_test::FileExists(Agent())) << "the agent stays after a successful update";
@@ -261,7 +261,9 @@ TEST_F(SessionTest, EngineUpdateRunsBetweenPreCheckAndMainStepWhenProcessIsSet) 
       "RemoveWorkDirectory(" + dir + "\\update)",
   };
   EXPECT_EQ(want_calls, script_.calls) << Join(script_.calls);
-  EXPECT_EQ((std::vector<std::string>{dir, "[QTESS] confirm(TRUE)", "[QTESS] m_bProcess OK"}), capture.Lines())
+  EXPECT_EQ((std::vector<std::string>{dir, "[QTESS] confirm(TRUE)", engine_test::kNoTrustedRootLine,
+                                      "[QTESS] m_bProcess OK"}),
+            capture.Lines())
       << tess_test::JoinLines(capture.Lines());
   EXPECT_EQ(std::string("FALSE\0", 6), UpdateValue());
 }
@@ -482,7 +484,7 @@ TEST_F(SessionTest, CopyDownDownloadsFirstAndStaysSilent) {
   EXPECT_EQ(want_calls, script_.calls) << Join(script_.calls);
   EXPECT_TRUE(script_.dialogAtDeferred) << "the deferred installation runs on the progress window";
   EXPECT_EQ("none", engine_->SessionValue("m_pProgressDlg"));
-  EXPECT_EQ((std::vector<std::string>{"[QTESS] m_bProcess OK"}), capture.Lines())
+  EXPECT_EQ((std::vector<std::string>{engine_test::kNoTrustedRootLine, "[QTESS] m_bProcess OK"}), capture.Lines())
       << tess_test::JoinLines(capture.Lines());
   EXPECT_EQ(std::string("TRUE\0", 5), UpdateValue());
   EXPECT_TRUE(watcher.Seen().empty()) << "no completion box in copy-down mode\n"
