@@ -1,5 +1,5 @@
-// nqpack: pack, unpack, identify and check packages, print CRC-32 values, and
-// publish a suite folder as the update server's tree.
+// nqpack: pack, unpack, identify and check packages, print CRC-32 values,
+// publish a suite folder as the update server's tree, and sign it.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,6 +11,7 @@
 #include "package_reader.h"
 #include "package_writer.h"
 #include "publish_tree.h"
+#include "signing_commands.h"
 #include "tess_version.h"
 
 namespace {
@@ -119,6 +120,10 @@ int Publish(const nqpack::Options& options) {
   nqpack::PublishOptions publish;
   publish.time = fixed;
   publish.jobs = options.jobs;
+  if (!options.keys_dir.empty()) {
+    std::string error;
+    if (!nqpack::PrepareSignedPublish(options, &publish, &error)) return Fail(error);
+  }
   nqpack::PublishResult result;
   const bool ok = nqpack::PublishSuite(options.operands[0], options.operands[1], publish, &result);
   for (const std::string& note : result.notes) std::printf("%s\n", note.c_str());
@@ -157,6 +162,9 @@ int main(int argc, char** argv) {
     if (options.command == "name") return Name(options);
     if (options.command == "size") return Size(options);
     if (options.command == "publish") return Publish(options);
+    if (options.command == "keygen") return nqpack::RunKeygen(options);
+    if (options.command == "resign") return nqpack::RunResign(options);
+    if (options.command == "rotate-root") return nqpack::RunRotateRoot(options);
     return Crc(options);
   } catch (const std::exception& e) {
     return Fail(e.what());

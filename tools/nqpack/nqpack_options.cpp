@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 namespace nqpack {
 namespace {
@@ -140,6 +141,49 @@ bool ParseArguments(const std::vector<std::string>& arguments, Options* options,
       options->jobs = jobs;
       continue;
     }
+    const auto valueOf = [&](const std::string& name, std::string* value) -> int {
+      if (a == name) {
+        if (i + 1 >= arguments.size()) return -1;
+        *value = arguments[++i];
+        return 1;
+      }
+      if (a.rfind(name + "=", 0) == 0) {
+        *value = a.substr(name.size() + 1);
+        return 1;
+      }
+      return 0;
+    };
+    std::string value;
+    bool matched = false;
+    for (const auto& [name, target, help] :
+         {std::tuple<const char*, std::string*, const char*>{"--type", &options->key_type, "ecdsa, ed25519 or rsa"},
+          {"--keys", &options->keys_dir, "a folder with roles.json"},
+          {"--new-keys", &options->new_keys_dir, "a folder with roles.json"}}) {
+      const int found = valueOf(name, &value);
+      if (found < 0 || (found > 0 && value.empty())) {
+        *error = std::string(name) + " needs a value (" + help + ")";
+        return false;
+      }
+      if (found > 0) {
+        *target = value;
+        matched = true;
+      }
+    }
+    if (matched) continue;
+    if (const int found = valueOf("--expires", &value); found != 0) {
+      const size_t equals = value.find('=');
+      const std::string role = found < 0 || equals == std::string::npos ? "" : value.substr(0, equals);
+      const std::string days = equals == std::string::npos ? "" : value.substr(equals + 1);
+      int count = 0;
+      if ((role != "root" && role != "targets" && role != "snapshot" && role != "timestamp") || days.empty() ||
+          days.size() > 4 || !ParseDigits(days, 0, days.size(), &count) || count < 1 || count > kMaxExpiryDays) {
+        *error = "bad --expires '" + value + "' (ROLE=DAYS: root, targets, snapshot or timestamp, 1 to " +
+                 std::to_string(kMaxExpiryDays) + " days)";
+        return false;
+      }
+      options->expires[role] = count;
+      continue;
+    }
     if (a == "--") {
       words.insert(words.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments.end());
       break;
@@ -160,6 +204,7 @@ bool ParseArguments(const std::vector<std::string>& arguments, Options* options,
   const size_t n = options->operands.size();
   bool ok = true;
   if (c == "pack" || c == "publish") ok = n == 2;
+  else if (c == "keygen" || c == "rotate-root" || c == "resign") ok = n == 1;
   else if (c == "unpack") ok = n == 1 || n == 2;
   else if (c == "identify" || c == "name" || c == "size") ok = n == 1;
   else if (c == "crc") ok = n >= 1;
@@ -177,6 +222,31 @@ bool ParseArguments(const std::vector<std::string>& arguments, Options* options,
   }
   if (options->jobs != 0 && c != "publish") {
     *error = "--jobs only applies to 'publish'";
+    return false;
+  }
+  const bool signs = c == "resign" || c == "rotate-root" || (c == "publish" && !options->keys_dir.empty());
+  if (c == "keygen" && options->key_type != "ecdsa" && options->key_type != "ed25519" && options->key_type != "rsa") {
+    *error = "keygen needs --type ecdsa, ed25519 or rsa";
+    return false;
+  }
+  if (c != "keygen" && !options->key_type.empty()) {
+    *error = "--type only applies to 'keygen'";
+    return false;
+  }
+  if ((c == "resign" || c == "rotate-root") && options->keys_dir.empty()) {
+    *error = "'" + c + "' needs --keys DIR";
+    return false;
+  }
+  if (!options->keys_dir.empty() && c != "publish" && c != "resign" && c != "rotate-root") {
+    *error = "--keys only applies to 'publish', 'resign' and 'rotate-root'";
+    return false;
+  }
+  if ((c == "rotate-root") != !options->new_keys_dir.empty()) {
+    *error = c == "rotate-root" ? "'rotate-root' needs --new-keys DIR" : "--new-keys only applies to 'rotate-root'";
+    return false;
+  }
+  if (!options->expires.empty() && !signs) {
+    *error = "--expires only applies to 'publish --keys', 'resign' and 'rotate-root'";
     return false;
   }
   return true;
@@ -200,6 +270,19 @@ const char* UsageText() {
          "                    to the folder OUT, as its description SUITE/publish.cfg\n"
          "                    says (below), packing on N threads (default: one per\n"
          "                    processor; the tree is the same for every N)\n"
+         "  publish SUITE OUT --keys DIR [--expires ROLE=DAYS]...\n"
+         "                    also sign the tree: OUT/metadata/ (below)\n"
+         "  keygen --type ecdsa|ed25519|rsa OUT\n"
+         "                    make a signing key: OUT.key (private, mode 0600) and\n"
+         "                    OUT.pub.json ({\"keyid\": ID, \"key\": KEY}); never replaces\n"
+         "                    a file (ecdsa: P-256, rsa: 3072 bits, RSA-PSS)\n"
+         "  rotate-root --keys DIR --new-keys DIR2 TREE [--expires ROLE=DAYS]...\n"
+         "                    the next root, with DIR2's keys, signed to the threshold\n"
+         "                    of both the published root (DIR) and DIR2; then\n"
+         "                    targets, snapshot and timestamp signed anew by DIR2\n"
+         "  resign --keys DIR TREE [--expires ROLE=DAYS]...\n"
+         "                    renew the metadata of the published TREE without\n"
+         "                    republishing it\n"
          "  --help, --version\n"
          "\n"
          "The package's time stamp is the local time now, unless --time gives it or\n"
@@ -240,6 +323,21 @@ const char* UsageText() {
          "configuration's [ENGINE] section is longer, publish warns and says how many\n"
          "of its first lines those clients see (a line is about 70 characters, so\n"
          "about 450 files).\n"
+         "\n"
+         "Signed metadata (The Update Framework, not consistent snapshots): OUT/metadata/\n"
+         "holds N.root.json (every root version), targets.json (every file of the\n"
+         "tree by its path under OUT, with length and SHA-256), snapshot.json and\n"
+         "timestamp.json. DIR/roles.json names each role's key files and threshold:\n"
+         "  {\"root\": {\"keys\": [\"root-1.key\", \"root-2.key\", \"root-3.pub.json\"],\n"
+         "            \"threshold\": 2},\n"
+         "   \"targets\": {\"keys\": [\"targets.key\"], \"threshold\": 1},\n"
+         "   \"snapshot\": {\"keys\": [\"online.key\"], \"threshold\": 1},\n"
+         "   \"timestamp\": {\"keys\": [\"online.key\"], \"threshold\": 1}}\n"
+         "File names are relative to DIR; a .key file signs, a .pub.json file only\n"
+         "counts in the root. --expires ROLE=DAYS (defaults root 365, targets 90,\n"
+         "snapshot 7, timestamp 1). Versions only grow. A role is signed anew when\n"
+         "what it lists changes, when --expires names it, or when less than half its\n"
+         "period is left; the timestamp every time. Signing needs the Linux build.\n"
          "Exit status: 0 success, 1 failure, 2 usage error.\n";
 }
 

@@ -1,5 +1,6 @@
 // nqpack's command line and the package time stamp it uses.
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -8,12 +9,19 @@
 namespace nqpack {
 
 struct Options {
-  std::string command;                // pack, unpack, identify, name, size, crc, publish, help, version
+  std::string command;                // pack, unpack, identify, name, size, crc, publish, keygen,
+                                      // rotate-root, resign, help, version
   std::vector<std::string> operands;  // what follows the command
   bool time_given = false;            // --time
   NqkTime time = {};
   int jobs = 0;                       // --jobs: publish's packing threads; 0 for one per processor
+  std::string key_type;               // --type: keygen's ecdsa, ed25519 or rsa
+  std::string keys_dir;               // --keys: the folder with roles.json that signs
+  std::string new_keys_dir;           // --new-keys: rotate-root's next root keys
+  std::map<std::string, int> expires;  // --expires ROLE=DAYS, by role
 };
+
+constexpr int kMaxExpiryDays = 3650;
 
 constexpr int kMaxJobs = 256;
 

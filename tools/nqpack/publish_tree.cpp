@@ -455,6 +455,14 @@ bool PublishSuite(const std::string& suiteDir, const std::string& outDir, const 
   bool ok = Build(d, fileSizes, engineSizes, suite, out, staging, work, options, result);
   fs::remove_all(work, ec);
   std::string error;
+  if (ok && options.completeTree) {
+    ok = options.completeTree(staging.string(), out.string(), &result->notes, &error);
+    if (!ok) result->errors.push_back(error);
+  } else if (ok && fs::exists(out / "metadata", ec)) {
+    result->warnings.push_back((out / "metadata").string() +
+                               ": the previous signed metadata is not carried over (publish with --keys to sign the"
+                               " new tree); clients that verify will refuse this tree");
+  }
   if (ok && !SwitchIn(staging, out, &error)) {
     result->errors.push_back(error);
     ok = false;

@@ -29,6 +29,7 @@
 // a description with any fault writes nothing at all. The previous tree's
 // configuration is read through OUT.publish-work, removed at the end.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,13 @@ namespace nqpack {
 struct PublishOptions {
   const NqkTime* time = nullptr;  // the packages' time stamp; null: the local time now
   int jobs = 0;                   // threads that pack; 0: one per processor
+  // Run on the finished tree in `staging` before it replaces `out` (whose
+  // previous content it may read): adds what completes the tree, such as
+  // its signed metadata. False with `error` stops the publish, and `out`
+  // stays as it was.
+  std::function<bool(const std::string& staging, const std::string& out, std::vector<std::string>* notes,
+                     std::string* error)>
+      completeTree;
 };
 
 struct PublishResult {

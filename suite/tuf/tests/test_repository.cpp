@@ -2,6 +2,7 @@
 
 #include "canonical_json.h"
 #include "metadata.h"
+#include "metadata_writer.h"
 #include "openssl_signature_check.h"
 
 namespace tess::tuf::testing {
@@ -49,6 +50,13 @@ Json TestRepository::Keys(const std::vector<TestKey>& keys) const {
   return out;
 }
 
+MetaFile TestRepository::Describe(std::uint64_t version, const std::string& bytes) const {
+  if (meta_lengths_and_hashes) return DescribeMetaFile(version, bytes, Crypto());
+  MetaFile file;
+  file.version = version;
+  return file;
+}
+
 std::string TestRepository::MetaName(const std::string& role, std::uint64_t version) const {
   return consistent_snapshot ? std::to_string(version) + "." + role + ".json" : role + ".json";
 }
@@ -56,24 +64,13 @@ std::string TestRepository::MetaName(const std::string& role, std::uint64_t vers
 void TestRepository::PublishRoot(std::optional<std::vector<TestKey>> signers) {
   RoleSetup& root = roles["root"];
   ++root.version;
-  Json keys = Json::object();
-  Json role_list = Json::object();
+  std::map<std::string, RoleKeyObjects> role_keys;
   for (const char* name : {"root", "timestamp", "snapshot", "targets"}) {
     const RoleSetup& r = roles[name];
-    Json ids = Json::array();
-    for (const auto& key : r.keys) {
-      keys[key.id] = key.object;
-      ids.push_back(key.id);
-    }
-    role_list[name] = {{"keyids", ids}, {"threshold", r.threshold}};
+    for (const auto& key : r.keys) role_keys[name].keys.push_back(key.object);
+    role_keys[name].threshold = r.threshold;
   }
-  Json signed_part = {{"_type", "root"},
-                      {"spec_version", "1.0.31"},
-                      {"version", root.version},
-                      {"expires", FormatUtcTime(root.expires)},
-                      {"consistent_snapshot", consistent_snapshot},
-                      {"keys", keys},
-                      {"roles", role_list}};
+  const Json signed_part = RootSigned(root.version, root.expires, consistent_snapshot, role_keys, Crypto());
   std::vector<TestKey> by;
   if (signers) {
     by = *signers;
@@ -94,15 +91,12 @@ void TestRepository::PublishRoot(std::optional<std::vector<TestKey>> signers) {
 void TestRepository::PublishTargets(const std::string& role) {
   RoleSetup& setup = roles[role];
   ++setup.version;
-  Json targets = Json::object();
+  std::map<std::string, TargetFile> targets;
   for (const auto& [path, content] : target_contents[role]) {
-    targets[path] = {{"length", content.size()}, {"hashes", {{"sha256", Sha256Hex(content, Crypto())}}}};
+    targets[path].length = content.size();
+    targets[path].hashes["sha256"] = Sha256Hex(content, Crypto());
   }
-  Json signed_part = {{"_type", "targets"},
-                      {"spec_version", "1.0.31"},
-                      {"version", setup.version},
-                      {"expires", FormatUtcTime(setup.expires)},
-                      {"targets", targets}};
+  Json signed_part = TargetsSigned(setup.version, setup.expires, targets);
   auto d = delegations.find(role);
   if (d != delegations.end()) {
     Json keys = Json::object();
@@ -132,21 +126,12 @@ void TestRepository::PublishTargets(const std::string& role) {
 void TestRepository::PublishSnapshot() {
   RoleSetup& setup = roles["snapshot"];
   ++setup.version;
-  Json meta = Json::object();
+  std::map<std::string, MetaFile> meta;
   for (const auto& [role, bytes] : published_) {
     if (role == "snapshot" || role == "timestamp") continue;
-    Json entry = {{"version", roles[role].version}};
-    if (meta_lengths_and_hashes) {
-      entry["length"] = bytes.size();
-      entry["hashes"] = {{"sha256", Sha256Hex(bytes, Crypto())}};
-    }
-    meta[role + ".json"] = entry;
+    meta[role + ".json"] = Describe(roles[role].version, bytes);
   }
-  Json signed_part = {{"_type", "snapshot"},
-                      {"spec_version", "1.0.31"},
-                      {"version", setup.version},
-                      {"expires", FormatUtcTime(setup.expires)},
-                      {"meta", meta}};
+  const Json signed_part = SnapshotSigned(setup.version, setup.expires, meta);
   const std::string bytes = Sign(signed_part, setup.signers.empty() ? setup.keys : setup.signers);
   published_["snapshot"] = bytes;
   files[MetaName("snapshot", setup.version)] = bytes;
@@ -155,17 +140,8 @@ void TestRepository::PublishSnapshot() {
 void TestRepository::PublishTimestamp() {
   RoleSetup& setup = roles["timestamp"];
   ++setup.version;
-  const std::string& snapshot = published_["snapshot"];
-  Json entry = {{"version", roles["snapshot"].version}};
-  if (meta_lengths_and_hashes) {
-    entry["length"] = snapshot.size();
-    entry["hashes"] = {{"sha256", Sha256Hex(snapshot, Crypto())}};
-  }
-  Json signed_part = {{"_type", "timestamp"},
-                      {"spec_version", "1.0.31"},
-                      {"version", setup.version},
-                      {"expires", FormatUtcTime(setup.expires)},
-                      {"meta", {{"snapshot.json", entry}}}};
+  const Json signed_part =
+      TimestampSigned(setup.version, setup.expires, Describe(roles["snapshot"].version, published_["snapshot"]));
   files["timestamp.json"] = Sign(signed_part, setup.signers.empty() ? setup.keys : setup.signers);
 }
 

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client_interfaces.h"
+#include "metadata.h"
 #include "openssl_signer.h"
 #include "signature_check.h"
 
@@ -87,6 +88,9 @@ class TestRepository {
  private:
   nlohmann::json Keys(const std::vector<TestKey>& keys) const;
   std::string MetaName(const std::string& role, std::uint64_t version) const;
+  // What a snapshot or timestamp lists of a file, with or without its length
+  // and hash as meta_lengths_and_hashes says.
+  MetaFile Describe(std::uint64_t version, const std::string& bytes) const;
   std::vector<TestKey> previous_root_signers_;
   std::map<std::string, std::string> published_;  // role -> latest bytes
 };

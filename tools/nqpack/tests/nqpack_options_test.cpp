@@ -98,4 +98,50 @@ TEST(NqpackOptions, Arguments) {
   }
 }
 
+TEST(NqpackOptions, SigningArguments) {
+  const struct {
+    std::vector<std::string> args;
+    const char* error;  // nullptr: accepted
+  } cases[] = {
+      {{"keygen", "--type", "ed25519", "k"}, nullptr},
+      {{"keygen", "--type=rsa", "k"}, nullptr},
+      {{"publish", "s", "o", "--keys", "d", "--expires", "root=30", "--expires=timestamp=2"}, nullptr},
+      {{"resign", "--keys", "d", "t", "--expires", "targets=3650"}, nullptr},
+      {{"rotate-root", "--keys", "d", "--new-keys", "e", "t"}, nullptr},
+      {{"keygen", "k"}, "keygen needs --type ecdsa, ed25519 or rsa"},
+      {{"keygen", "--type", "dsa", "k"}, "keygen needs --type ecdsa, ed25519 or rsa"},
+      {{"keygen", "--type", "ecdsa"}, "wrong number of arguments for 'keygen'"},
+      {{"pack", "a", "b", "--type", "rsa"}, "--type only applies to 'keygen'"},
+      {{"resign", "t"}, "'resign' needs --keys DIR"},
+      {{"rotate-root", "--keys", "d", "t"}, "'rotate-root' needs --new-keys DIR"},
+      {{"resign", "--keys", "d", "--new-keys", "e", "t"}, "--new-keys only applies to 'rotate-root'"},
+      {{"pack", "a", "b", "--keys", "d"}, "--keys only applies to"},
+      {{"publish", "s", "o", "--expires", "root=30"}, "--expires only applies to"},
+      {{"publish", "s", "o", "--keys"}, "--keys needs a value"},
+      {{"resign", "--keys", "d", "t", "--expires", "mirror=3"}, "bad --expires 'mirror=3'"},
+      {{"resign", "--keys", "d", "t", "--expires", "root=0"}, "bad --expires 'root=0'"},
+      {{"resign", "--keys", "d", "t", "--expires", "root=3651"}, "bad --expires 'root=3651'"},
+      {{"resign", "--keys", "d", "t", "--expires", "root"}, "bad --expires 'root'"},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += a + " ";
+    nqpack::Options options;
+    std::string error;
+    const bool ok = nqpack::ParseArguments(c.args, &options, &error);
+    if (c.error == nullptr) {
+      EXPECT_TRUE(ok) << joined << ": " << error;
+    } else {
+      EXPECT_FALSE(ok) << joined;
+      EXPECT_NE(std::string::npos, error.find(c.error)) << joined << ": " << error;
+    }
+  }
+  nqpack::Options options;
+  std::string error;
+  ASSERT_TRUE(nqpack::ParseArguments({"publish", "s", "o", "--keys", "d", "--expires", "snapshot=10"}, &options,
+                                     &error));
+  EXPECT_EQ("d", options.keys_dir);
+  EXPECT_EQ(10, options.expires.at("snapshot"));
+}
+
 }  // namespace

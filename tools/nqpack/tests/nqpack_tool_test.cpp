@@ -155,4 +155,24 @@ TEST_F(NqpackTool, PackFailuresAndUsage) {
   EXPECT_NE(r.err.find("SOURCE_DATE_EPOCH"), std::string::npos) << r.err;
 }
 
+#ifdef _WIN32
+// nqpack.exe carries no signing library: every signing command refuses
+// plainly, writes nothing and never publishes an unsigned tree instead.
+TEST_F(NqpackTool, SigningNeedsTheLinuxBuild) {
+  const std::vector<std::string> cases[] = {
+      {"keygen", "--type", "ecdsa", "k"},
+      {"resign", "--keys", "keys", "tree"},
+      {"rotate-root", "--keys", "keys", "--new-keys", "new", "tree"},
+      {"publish", "suite", "out", "--keys", "keys"},
+  };
+  for (const auto& args : cases) {
+    const nqtest::RunResult r = Nqpack(args);
+    EXPECT_EQ(r.exit_code, 1) << args[0];
+    EXPECT_NE(r.err.find("signing needs the Linux build of nqpack"), std::string::npos) << args[0] << ": " << r.err;
+    EXPECT_FALSE(nqtest::Exists(folder_.Join("k.key")));
+    EXPECT_FALSE(nqtest::Exists(folder_.Join("out")));
+  }
+}
+#endif
+
 }  // namespace
