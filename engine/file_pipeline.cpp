@@ -53,8 +53,14 @@ FileOutcome FetchFile(StepContext& ctx, const FetchSource& server, const std::st
   // The listed length is the bound: a longer body is stopped, not judged.
   limits.maxBytes = static_cast<long long>(target->length);
   limits.expectedBytes = static_cast<long long>(target->length);
-  if (!FetchUrl(ctx.progress, server, "/" + target->fetchPath, localPath, showWindow, limits))
-    return FileOutcome::kNotFetched;
+  bool tooLarge = false;
+  limits.tooLarge = &tooLarge;
+  if (!FetchUrl(ctx.progress, server, "/" + target->fetchPath, localPath, showWindow, limits)) {
+    if (!tooLarge) return FileOutcome::kNotFetched;
+    tess::DebugLine("[QTESS] " + name + ": not vouched for (is longer than the " + std::to_string(target->length) +
+                    " bytes listed)");
+    return FileOutcome::kNotVouchedFor;
+  }
   if (!ctx.metadata.Matches(*target, localPath)) {
     DeleteFileA(localPath.c_str());
     return FileOutcome::kNotVouchedFor;

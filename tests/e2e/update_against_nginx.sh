@@ -22,6 +22,13 @@
 #   mirror          the update server down and a mirror named by policy: the
 #                   update comes from the mirror; with the mirror down too,
 #                   the download warning and nothing changed
+#   signed          the tree signed by nqpack publish --keys and the client
+#                   trusting its first root by policy (TrustRoot): a first
+#                   install and a no-op update verify the metadata; a package
+#                   changed on the server without new metadata, a package the
+#                   metadata no longer lists and a timestamp rolled back are
+#                   refused with the authentication warning, a missing
+#                   metadata file with the download warning; nothing placed
 #   cleanup         stops every server of WORK_DIR and removes the policy this
 #                   script writes (the ctest cleanup fixture runs it, so a
 #                   killed test leaves nothing behind)
@@ -56,6 +63,7 @@ remove_policy() {
   wine reg delete "$policy\\UpdateMirrors" /f >/dev/null 2>&1 || true
   wine reg delete "$policy" /v TransferStallSeconds /f >/dev/null 2>&1 || true
   wine reg delete "$policy" /v TransferRetries /f >/dev/null 2>&1 || true
+  wine reg delete "$policy" /v TrustRoot /f >/dev/null 2>&1 || true
 }
 
 if [ "$scenario" = cleanup ]; then
@@ -72,6 +80,13 @@ fi
 
 case $scenario in
   updates | server-stopped | copy-down | resume | mirror) ;;
+  signed)
+    # Signing runs in the Linux build of nqpack only.
+    if [ ! -x "$nqpack" ]; then
+      echo "SKIP ($scenario): no native nqpack at $nqpack"
+      exit 77
+    fi
+    ;;
   *) fail "unknown scenario" ;;
 esac
 
@@ -218,9 +233,17 @@ expect_installed_suite() { # WHAT
   expect_clean_folder "$1"
 }
 
+# The install folder's "metadata" folder, which a client with a trusted root
+# keeps, is required then and left out of the listing.
+KEEPS_METADATA=FALSE
 expect_clean_folder() { # WHAT
   local listing
-  listing=$(ls -A "$install_dir" | sort | tr '\n' ' ')
+  if [ "$KEEPS_METADATA" = TRUE ]; then
+    [ -f "$install_dir/metadata/root.json" ] && [ -f "$install_dir/metadata/timestamp.json" ] ||
+      fail "$1: no trusted metadata kept in the install folder"
+  fi
+  listing=$(ls -A "$install_dir" | { if [ "$KEEPS_METADATA" = TRUE ]; then grep -vx metadata; else cat; fi; } |
+    sort | tr '\n' ' ')
   [ "$listing" = "big.dat first.txt last.ini tsmsg.txt " ] ||
     fail "$1: the install folder holds $listing"
 }
@@ -451,8 +474,115 @@ $RUN_OUTPUT"
   cmp -s "$install_dir/last.ini" "$kept" || fail "all down: last.ini changed"
 }
 
+# The refusal of one run: the engine returned 0, wrote the debug line,
+# showed the warning, and placed nothing (last.ini, removed on the client so
+# that it is fetched, is still missing; every other file is as it was).
+# "Update" is FALSE after a refused file, and not written at all when the
+# metadata failed, as after any failed pre-check.
+expect_refused() { # WHAT LINE-PREFIX BOX UPDATE
+  expect_run "$1" 0 "$4"
+  grep -qF "line: $2" <<<"$RUN_OUTPUT" || fail "$1: no debug line \"$2...\"
+$RUN_OUTPUT"
+  grep -qxF "box: $3" <<<"$RUN_OUTPUT" || fail "$1: no warning \"$3\"
+$RUN_OUTPUT"
+  [ ! -e "$install_dir/last.ini" ] || fail "$1: last.ini was placed"
+  local target
+  for target in first.txt big.dat english.txt; do
+    cmp -s "$(installed_path "$target")" "$suite/$target" || fail "$1: $target changed"
+  done
+}
+
+scenario_signed() {
+  local keys=$dir/keys trusted=$dir/trusted-root.json
+  local not_authenticated='This is not authenticated.You can not install [Tessarin Suite].'
+  local not_downloaded='Can not download the file from the web server. Please try again later.'
+  mkdir -p "$keys"
+  "$nqpack" keygen --type ecdsa "$keys/online" >/dev/null
+  printf '%s\n' '{"root": {"keys": ["online.key"], "threshold": 1},' \
+    ' "targets": {"keys": ["online.key"], "threshold": 1},' \
+    ' "snapshot": {"keys": ["online.key"], "threshold": 1},' \
+    ' "timestamp": {"keys": ["online.key"], "threshold": 1}}' >"$keys/roles.json"
+  publish_signed() { "$nqpack" publish "$suite" "$published" --time 2024-01-15T10:30 --keys "$keys" >/dev/null; }
+  publish_signed
+  # The client trusts a copy of the first root, not the server's file.
+  cp "$published/metadata/1.root.json" "$trusted"
+  wine reg add "$policy" /v TrustRoot /t REG_SZ /d "$(winepath -w "$trusted" 2>/dev/null)" /f >/dev/null
+  KEEPS_METADATA=TRUE
+
+  note "first install, verified"
+  mark_log
+  run_engine NqHTTPDownload 0
+  expect_run "signed first install" 1 TRUE
+  expect_installed_suite "signed first install"
+  expect_requests "signed first install" "$(printf '/metadata/%s\n' '2.root.json 404' 'timestamp.json 200' \
+    'snapshot.json 200' 'targets.json 200'; config_requests; printf '/PACK/%s 200\n' first.ui big.ui lang_en.ui last.ui)"
+  ! grep -q 'no trusted root' <<<"$RUN_OUTPUT" || fail "signed first install: the trusted root was not used"
+
+  note "no-op: the kept snapshot and targets serve"
+  mark_log
+  run_engine NqHTTPDownload 0
+  expect_run "signed no-op" 1 FALSE
+  expect_requests "signed no-op" "$(printf '/metadata/2.root.json 404\n/metadata/timestamp.json 200\n'; config_requests)"
+
+  note "a package changed on the server without new metadata"
+  local other=$dir/other-suite staging=$dir/staging
+  cp -r "$suite" "$other"
+  printf '[LAST]\r\nVersion=forged\r\n' >"$other/last.ini"
+  "$nqpack" publish "$other" "$staging" --time 2024-01-15T10:30 >/dev/null
+  cp "$published/PACK/last.ui" "$dir/last.ui.good"
+  cp "$staging/PACK/last.ui" "$published/PACK/last.ui"
+  rm "$install_dir/last.ini"
+  run_engine NqHTTPDownload 0
+  expect_refused "changed package" "[QTESS] PACK/last.ui: not vouched for (" "$not_authenticated" FALSE
+  cp "$dir/last.ui.good" "$published/PACK/last.ui"
+
+  note "a package the metadata does not list"
+  python3 -c '
+import json, sys
+metadata = json.load(open(sys.argv[1]))
+del metadata["signed"]["targets"]["PACK/last.ui"]
+json.dump(metadata, open(sys.argv[1], "w"))' "$published/metadata/targets.json"
+  "$nqpack" resign --keys "$keys" "$published" --expires targets=90 >/dev/null
+  run_engine NqHTTPDownload 0
+  expect_refused "not listed" "[QTESS] PACK/last.ui: not vouched for (no role lists it)" "$not_authenticated" \
+    FALSE
+
+  note "a timestamp rolled back"
+  publish_signed  # lists last.ui again
+  cp "$published/metadata/timestamp.json" "$dir/timestamp.old"
+  publish_signed  # a new timestamp only
+  run_engine NqHTTPDownload 0
+  expect_run "after republishing" 1 TRUE
+  cp "$published/metadata/timestamp.json" "$dir/timestamp.new"
+  cp "$dir/timestamp.old" "$published/metadata/timestamp.json"
+  rm "$install_dir/last.ini"
+  run_engine NqHTTPDownload 0
+  expect_refused "rollback" "[QTESS] metadata: timestamp version " "$not_authenticated" ""
+  cp "$dir/timestamp.new" "$published/metadata/timestamp.json"
+
+  note "a metadata file missing"
+  rm "$published/metadata/timestamp.json"
+  run_engine NqHTTPDownload 0
+  expect_refused "missing timestamp" "[QTESS] metadata: timestamp timestamp.json is not on the server" \
+    "$not_downloaded" ""
+  cp "$dir/timestamp.new" "$published/metadata/timestamp.json"
+
+  note "the availability query answers from verified metadata"
+  run_engine NqIsExistUpdate 0
+  [ "$RUN_RESULT" = 1 ] || fail "availability: $RUN_RESULT, not 1 (last.ini is missing)
+$RUN_OUTPUT"
+  cp "$dir/timestamp.old" "$published/metadata/timestamp.json"
+  run_engine NqIsExistUpdate 0
+  [ "$RUN_RESULT" = 0 ] || fail "availability after a rollback: $RUN_RESULT, not 0
+$RUN_OUTPUT"
+  grep -qF "line: [QTESS] metadata: timestamp version " <<<"$RUN_OUTPUT" ||
+    fail "availability after a rollback: no debug line
+$RUN_OUTPUT"
+}
+
 case $scenario in
   updates) scenario_updates ;;
+  signed) scenario_signed ;;
   server-stopped) scenario_server_stopped ;;
   copy-down) scenario_copy_down ;;
   resume) scenario_resume ;;
