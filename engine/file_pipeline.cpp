@@ -68,6 +68,14 @@ FileOutcome FetchFile(StepContext& ctx, const FetchSource& server, const std::st
   return FileOutcome::kPlaced;
 }
 
+bool PlanVouchedFor(StepContext& ctx) {
+  if (!ctx.metadata.active()) return true;
+  for (const auto* files : {&ctx.plan.engineFiles(), &ctx.plan.manifestFiles()})
+    for (const PlannedFile& file : *files)
+      if (!ctx.metadata.Vouched(file.urlPath.substr(1))) return false;
+  return true;
+}
+
 FileOutcome FetchPlannedPackage(StepContext& ctx, const PlannedFile& file, const std::string& packagePath,
                                 int showWindow) {
   FetchLimits limits;

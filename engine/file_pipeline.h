@@ -42,6 +42,13 @@ struct FileResult {
 FileOutcome FetchFile(StepContext& ctx, const FetchSource& server, const std::string& path,
                       const std::string& localPath, int showWindow, FetchLimits limits);
 
+// With the signed metadata active: whether every planned file (engine and
+// manifest) is a target, so that a plan naming one the metadata does not
+// list is refused before any file is fetched or placed. Writes the first
+// unlisted file's "[QTESS] <path>: not vouched for (<reason>)". Always true
+// without a trusted root.
+bool PlanVouchedFor(StepContext& ctx);
+
 // Fetches the package of `file` from its server (the update server and its
 // mirrors for a manifest file, the engine server for an engine file) into
 // `packagePath`, with the progress window when `showWindow` is set. The

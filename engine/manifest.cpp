@@ -5,6 +5,7 @@
 #include "debug_output.h"
 #include "fetched_package.h"
 #include "file_selection.h"
+#include "file_pipeline.h"
 #include "file_system.h"
 #include "manifest_line.h"
 #include "needs_update.h"
@@ -130,6 +131,8 @@ StepResult PrepareUpdate(StepContext& ctx) {
                                              kManifestPackage, kManifestFile);
   if (!result.ok) return result;
   PlanManifestFiles(ctx);  // an empty plan is no failure
+  if (!PlanVouchedFor(ctx))
+    return StepResult::Failure(kNotAuthenticatedMessage, "the signed metadata does not list a planned file");
   return StepResult::Success();
 }
 

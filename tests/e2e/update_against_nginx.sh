@@ -477,8 +477,9 @@ $RUN_OUTPUT"
 # The refusal of one run: the engine returned 0, wrote the debug line,
 # showed the warning, and placed nothing (last.ini, removed on the client so
 # that it is fetched, is still missing; every other file is as it was).
-# "Update" is FALSE after a refused file, and not written at all when the
-# metadata failed, as after any failed pre-check.
+# "Update" is FALSE after a refused fetch, and not written at all when the
+# metadata failed or the plan names a file it does not list, as after any
+# failed pre-check.
 expect_refused() { # WHAT LINE-PREFIX BOX UPDATE
   expect_run "$1" 0 "$4"
   grep -qF "line: $2" <<<"$RUN_OUTPUT" || fail "$1: no debug line \"$2...\"
@@ -544,8 +545,7 @@ del metadata["signed"]["targets"]["PACK/last.ui"]
 json.dump(metadata, open(sys.argv[1], "w"))' "$published/metadata/targets.json"
   "$nqpack" resign --keys "$keys" "$published" --expires targets=90 >/dev/null
   run_engine NqHTTPDownload 0
-  expect_refused "not listed" "[QTESS] PACK/last.ui: not vouched for (no role lists it)" "$not_authenticated" \
-    FALSE
+  expect_refused "not listed" "[QTESS] PACK/last.ui: not vouched for (no role lists it)" "$not_authenticated" ""
 
   note "a timestamp rolled back"
   publish_signed  # lists last.ui again
