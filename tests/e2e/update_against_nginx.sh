@@ -26,9 +26,11 @@
 #                   trusting its first root by policy (TrustRoot): a first
 #                   install and a no-op update verify the metadata; a package
 #                   changed on the server without new metadata, a package the
-#                   metadata no longer lists and a timestamp rolled back are
-#                   refused with the authentication warning, a missing
-#                   metadata file with the download warning; nothing placed
+#                   metadata no longer lists, a timestamp rolled back and an
+#                   expired one are refused with the authentication warning,
+#                   a missing metadata file with the download warning;
+#                   nothing placed; the availability query answers 0 after
+#                   a failed verification
 #   cleanup         stops every server of WORK_DIR and removes the policy this
 #                   script writes (the ctest cleanup fixture runs it, so a
 #                   killed test leaves nothing behind)
@@ -558,6 +560,24 @@ json.dump(metadata, open(sys.argv[1], "w"))' "$published/metadata/targets.json"
   rm "$install_dir/last.ini"
   run_engine NqHTTPDownload 0
   expect_refused "rollback" "[QTESS] metadata: timestamp version " "$not_authenticated" ""
+  cp "$dir/timestamp.new" "$published/metadata/timestamp.json"
+
+  note "an expired timestamp"
+  # The next timestamp version, signed by the timestamp key, but expired.
+  python3 -c '
+import json, subprocess, sys
+path, key, public = sys.argv[1:4]
+metadata = json.load(open(path))
+metadata["signed"]["version"] += 1
+metadata["signed"]["expires"] = "2020-01-01T00:00:00Z"
+signed = json.dumps(metadata["signed"], sort_keys=True, separators=(",", ":"), ensure_ascii=False).encode()
+signature = subprocess.run(["openssl", "dgst", "-sha256", "-sign", key], input=signed, capture_output=True,
+                           check=True).stdout
+metadata["signatures"] = [{"keyid": json.load(open(public))["keyid"], "sig": signature.hex()}]
+json.dump(metadata, open(path, "w"))' "$published/metadata/timestamp.json" "$keys/online.key" "$keys/online.pub.json"
+  run_engine NqHTTPDownload 0
+  expect_refused "expired timestamp" "[QTESS] metadata: timestamp expired at 2020-01-01T00:00:00Z" \
+    "$not_authenticated" ""
   cp "$dir/timestamp.new" "$published/metadata/timestamp.json"
 
   note "a metadata file missing"
