@@ -587,6 +587,18 @@ json.dump(metadata, open(path, "w"))' "$published/metadata/timestamp.json" "$key
     "$not_downloaded" ""
   cp "$dir/timestamp.new" "$published/metadata/timestamp.json"
 
+  note "copy-down stages nothing the metadata does not vouch for"
+  cp "$staging/PACK/last.ui" "$published/PACK/last.ui"
+  run_engine NqHTTPCopyDown 0
+  [ "$RUN_RESULT" = 0 ] || fail "copy-down of a changed package: $RUN_RESULT, not 0
+$RUN_OUTPUT"
+  grep -qF "line: [QTESS] PACK/last.ui: not vouched for (" <<<"$RUN_OUTPUT" ||
+    fail "copy-down of a changed package: no debug line
+$RUN_OUTPUT"
+  [ ! -e "$install_dir/\$last.ini" ] && [ ! -e "$install_dir/tspend.cfg" ] ||
+    fail "copy-down of a changed package: something was staged"
+  cp "$dir/last.ui.good" "$published/PACK/last.ui"
+
   note "the availability query answers from verified metadata"
   run_engine NqIsExistUpdate 0
   [ "$RUN_RESULT" = 1 ] || fail "availability: $RUN_RESULT, not 1 (last.ini is missing)
@@ -597,6 +609,14 @@ $RUN_OUTPUT"
 $RUN_OUTPUT"
   grep -qF "line: [QTESS] metadata: timestamp version " <<<"$RUN_OUTPUT" ||
     fail "availability after a rollback: no debug line
+$RUN_OUTPUT"
+  cp "$dir/timestamp.new" "$published/metadata/timestamp.json"
+
+  note "a trusted root that cannot be read refuses, never falls back to no checks"
+  rm "$trusted"
+  run_engine NqHTTPDownload 0
+  expect_refused "unreadable trusted root" "[QTESS] metadata: root " "$not_authenticated" ""
+  grep -qF "cannot be read" <<<"$RUN_OUTPUT" || fail "unreadable trusted root: the line does not say why
 $RUN_OUTPUT"
 }
 
