@@ -245,7 +245,7 @@ expect_clean_folder() { # WHAT
       fail "$1: no trusted metadata kept in the install folder"
   fi
   listing=$(ls -A "$install_dir" | { if [ "$KEEPS_METADATA" = TRUE ]; then grep -vx metadata; else cat; fi; } |
-    sort | tr '\n' ' ')
+    { if [ "$PROCESS" = TRUE ]; then grep -vx tsengine.dat; else cat; fi; } | sort | tr '\n' ' ')
   [ "$listing" = "big.dat first.txt last.ini tsmsg.txt " ] ||
     fail "$1: the install folder holds $listing"
 }
@@ -511,6 +511,10 @@ scenario_signed() {
   cp "$published/metadata/1.root.json" "$trusted"
   wine reg add "$policy" /v TrustRoot /t REG_SZ /d "$(winepath -w "$trusted" 2>/dev/null)" /f >/dev/null
   KEEPS_METADATA=TRUE
+  # The engine files too: engine.ui, CONFIG/tsprod.ui and the engine package
+  # are targets like every other file.
+  PROCESS=TRUE
+  configure_client "$url"
 
   note "first install, verified"
   mark_log
@@ -518,7 +522,9 @@ scenario_signed() {
   expect_run "signed first install" 1 TRUE
   expect_installed_suite "signed first install"
   expect_requests "signed first install" "$(printf '/metadata/%s\n' '2.root.json 404' 'timestamp.json 200' \
-    'snapshot.json 200' 'targets.json 200'; config_requests; printf '/PACK/%s 200\n' first.ui big.ui lang_en.ui last.ui)"
+    'snapshot.json 200' 'targets.json 200'; config_requests; echo '/ENGINE/tsengine.ui 200'
+    printf '/PACK/%s 200\n' first.ui big.ui lang_en.ui last.ui)"
+  cmp -s "$install_dir/tsengine.dat" "$suite/tsengine.dat" || fail "signed first install: no engine file"
   ! grep -q 'no trusted root' <<<"$RUN_OUTPUT" || fail "signed first install: the trusted root was not used"
 
   note "no-op: the kept snapshot and targets serve"
