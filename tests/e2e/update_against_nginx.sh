@@ -30,7 +30,7 @@
 #                   expired one are refused with the authentication warning,
 #                   a missing metadata file with the download warning;
 #                   nothing placed; the availability query answers 0 after
-#                   a failed verification
+#                   a failed verification; a root rotation is taken
 #   cleanup         stops every server of WORK_DIR and removes the policy this
 #                   script writes (the ctest cleanup fixture runs it, so a
 #                   killed test leaves nothing behind)
@@ -618,8 +618,22 @@ $RUN_OUTPUT"
 $RUN_OUTPUT"
   cp "$dir/timestamp.new" "$published/metadata/timestamp.json"
 
+  note "a root rotation to new keys, signed by the old and the new"
+  mkdir -p "$dir/keys2"
+  "$nqpack" keygen --type ecdsa "$dir/keys2/online" >/dev/null
+  cp "$keys/roles.json" "$dir/keys2/roles.json"
+  "$nqpack" rotate-root --keys "$keys" --new-keys "$dir/keys2" "$published" >/dev/null
+  [ -f "$published/metadata/2.root.json" ] || fail "rotation: no 2.root.json"
+  mark_log
+  run_engine NqHTTPDownload 0
+  expect_run "after the rotation" 1 TRUE
+  expect_installed_suite "after the rotation"
+  expect_requests "after the rotation" "$(printf '/metadata/%s\n' '2.root.json 200' '3.root.json 404' \
+    'timestamp.json 200' 'snapshot.json 200' 'targets.json 200'; config_requests; echo '/PACK/last.ui 200')"
+  cmp -s "$install_dir/metadata/root.json" "$published/metadata/2.root.json" || fail "rotation: the new root is not kept"
+
   note "a trusted root that cannot be read refuses, never falls back to no checks"
-  rm "$trusted"
+  rm "$trusted" "$install_dir/last.ini"
   run_engine NqHTTPDownload 0
   expect_refused "unreadable trusted root" "[QTESS] metadata: root " "$not_authenticated" ""
   grep -qF "cannot be read" <<<"$RUN_OUTPUT" || fail "unreadable trusted root: the line does not say why
