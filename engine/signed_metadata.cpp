@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "admin_only_file.h"
 #include "cng_signature_check.h"
 #include "debug_output.h"
 #include "metadata_folder.h"
@@ -61,10 +62,22 @@ StepResult SignedMetadata::Refresh(const FetchSource& source, const std::string&
   if (root.status == TrustedRoot::Status::kUnreadable)
     return FailureOf({tess::tuf::MetadataFailure::Kind::kVerify, "root", root.reason});
 
-  parts_ = std::make_unique<Parts>(source, installDir + "\\metadata");
+  const std::string folder = installDir + "\\metadata";
+  parts_ = std::make_unique<Parts>(source, folder);
   // The chain starts from the stored root once there is one; the configured
-  // root starts it the first time.
-  if (!parts_->store.Load("root")) {
+  // root starts it the first time, and whenever others than administrators
+  // could have changed what is stored (a root planted there would decide
+  // what is trusted).
+  bool fromStore = parts_->store.Load("root").has_value();
+  if (fromStore) {
+    std::string others = WhoElseMayWrite(folder);
+    if (others.empty()) others = WhoElseMayWrite(folder + "\\root.json");
+    if (!others.empty()) {
+      tess::DebugLine("[QTESS] stored metadata " + others + ": starting from the trusted root");
+      fromStore = false;
+    }
+  }
+  if (!fromStore) {
     if (auto failure = tess::tuf::TufClient::InstallTrustedRoot(parts_->store, parts_->crypto, root.bytes)) {
       parts_.reset();
       return FailureOf(*failure);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "policy_values.h"
+#include "admin_only_file.h"
 #include "file_system.h"
 #include "registry_text.h"
 
@@ -35,6 +36,9 @@ TrustedRoot ReadTrustedRoot() {
     if (FileBytes(path) > static_cast<long long>(kMaxRootBytes)) return Unreadable(path, "is longer than 524288 bytes");
     if (!ReadWholeFile(path, kMaxRootBytes, &root.bytes))
       return Unreadable(path, "cannot be read (error " + std::to_string(GetLastError()) + ")");
+    // Whoever can change the file decides what the engine installs.
+    const std::string others = WhoElseMayWrite(path);
+    if (!others.empty()) return Unreadable(path, others);
     root.status = TrustedRoot::Status::kFound;
     root.source = path;
     return root;

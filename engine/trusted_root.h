@@ -21,7 +21,9 @@ struct TrustedRoot {
 // administrator policy key when it is set, else the root built into the
 // engine (cmake -DTESS_TRUSTED_ROOT=FILE), else none. The named file is read
 // whole, up to 512 KiB (the bound of a root file); a larger, missing or
-// unreadable file is kUnreadable, never a silent fall-back to no root.
+// unreadable file, or one whose access list lets others than administrators
+// change it (admin_only_file.h), is kUnreadable, never a silent fall-back to
+// no root.
 TrustedRoot ReadTrustedRoot();
 
 }  // namespace tess::engine

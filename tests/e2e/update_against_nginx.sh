@@ -30,7 +30,9 @@
 #                   expired one are refused with the authentication warning,
 #                   a missing metadata file with the download warning;
 #                   nothing placed; the availability query answers 0 after
-#                   a failed verification; a root rotation is taken
+#                   a failed verification; a root rotation is taken; a
+#                   trusted root or kept metadata that others may change is
+#                   not trusted
 #   cleanup         stops every server of WORK_DIR and removes the policy this
 #                   script writes (the ctest cleanup fixture runs it, so a
 #                   killed test leaves nothing behind)
@@ -531,6 +533,8 @@ scenario_signed() {
   mark_log
   run_engine NqHTTPDownload 0
   expect_run "signed no-op" 1 FALSE
+  ! grep -q 'stored metadata' <<<"$RUN_OUTPUT" || fail "signed no-op: the kept metadata was not trusted
+$RUN_OUTPUT"
   expect_requests "signed no-op" "$(printf '/metadata/2.root.json 404\n/metadata/timestamp.json 200\n'; config_requests)"
 
   note "a package changed on the server without new metadata"
@@ -632,8 +636,30 @@ $RUN_OUTPUT"
     'timestamp.json 200' 'snapshot.json 200' 'targets.json 200'; config_requests; echo '/PACK/last.ui 200')"
   cmp -s "$install_dir/metadata/root.json" "$published/metadata/2.root.json" || fail "rotation: the new root is not kept"
 
+  # Wine gives Everyone write access to a file whose Unix mode lets others write.
+  note "stored metadata that others may change: the chain starts again from the trusted root"
+  chmod o+w "$install_dir/metadata"
+  mark_log
+  run_engine NqHTTPDownload 0
+  chmod o-w "$install_dir/metadata"
+  expect_run "metadata writable by others" 1 FALSE
+  grep -qxF "line: [QTESS] stored metadata is writable by Everyone: starting from the trusted root" <<<"$RUN_OUTPUT" ||
+    fail "metadata writable by others: no debug line
+$RUN_OUTPUT"
+  expect_requests "metadata writable by others" "$(printf '/metadata/%s\n' '2.root.json 200' '3.root.json 404' \
+    'timestamp.json 200' 'snapshot.json 200' 'targets.json 200'; config_requests)"
+
+  note "a trusted root that others may change refuses"
+  chmod o+w "$trusted"
+  rm "$install_dir/last.ini"
+  run_engine NqHTTPDownload 0
+  chmod o-w "$trusted"
+  expect_refused "trusted root writable by others" "[QTESS] metadata: root " "$not_authenticated" ""
+  grep -qF "is writable by Everyone" <<<"$RUN_OUTPUT" || fail "trusted root writable by others: the line does not say why
+$RUN_OUTPUT"
+
   note "a trusted root that cannot be read refuses, never falls back to no checks"
-  rm "$trusted" "$install_dir/last.ini"
+  rm "$trusted"
   run_engine NqHTTPDownload 0
   expect_refused "unreadable trusted root" "[QTESS] metadata: root " "$not_authenticated" ""
   grep -qF "cannot be read" <<<"$RUN_OUTPUT" || fail "unreadable trusted root: the line does not say why
