@@ -117,8 +117,8 @@ int CDownEngineApp::HttpDownload(const std::string& url, const std::string& inst
   // A failed pre-check or engine update (or a failure left from an earlier
   // call in this load) ends the call before "Update" is written.
   StepContext ctx = Context(showProgress, url, m_settings.m_sUrlEngine);
-  if (m_bContinue) Conclude(m_steps.RefreshSignedMetadata(ctx));
-  if (m_bContinue) Conclude(m_steps.PrepareUpdate(ctx));
+  // Nothing is fetched past metadata that failed.
+  if (Conclude(m_steps.RefreshSignedMetadata(ctx))) Conclude(m_steps.PrepareUpdate(ctx));
   if (!m_bContinue) {
     RemoveAgentOnFailure();
     return 0;
