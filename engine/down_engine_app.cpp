@@ -43,6 +43,7 @@ bool CDownEngineApp::InitInstance() {
   m_bCopyDown = 0;
   m_plan = UpdatePlan();
   m_pendingMoves = PendingMoveList();
+  m_metadata.Reset();
   m_lastFailure = nullptr;
   m_packer.Forget();  // none is loaded at this point
 
@@ -88,7 +89,8 @@ StepContext CDownEngineApp::Context(int showProgress, const std::string& sourceU
   for (const std::string& mirror : UpdateMirrors(source.trusted)) source.bases.push_back(mirror);
   FetchSource engine{{engineUrl}, [](const std::string& url) { return IsTrustedEngineUrl(url); }};
   return StepContext{m_settings, instance(), folders, m_sWorkDir, m_bCopyDown != 0, showProgress,
-                     std::move(source), std::move(engine), places, m_packer, m_plan, *m_progress, m_pendingMoves};
+                     std::move(source), std::move(engine), places, m_packer, m_plan, *m_progress, m_pendingMoves,
+                     m_metadata};
 }
 
 void CDownEngineApp::StartCall() {
@@ -116,7 +118,8 @@ int CDownEngineApp::HttpDownload(const std::string& url, const std::string& inst
   // A failed pre-check or engine update (or a failure left from an earlier
   // call in this load) ends the call before "Update" is written.
   StepContext ctx = Context(showProgress, url, m_settings.m_sUrlEngine);
-  Conclude(m_steps.PrepareUpdate(ctx));
+  // Nothing is fetched past metadata that failed.
+  if (Conclude(m_steps.RefreshSignedMetadata(ctx))) Conclude(m_steps.PrepareUpdate(ctx));
   if (!m_bContinue) {
     RemoveAgentOnFailure();
     return 0;
@@ -153,6 +156,8 @@ int CDownEngineApp::HttpCopyDown(const std::string& url, const std::string& inst
   }
 
   StepContext ctx = Context(showProgress, url, m_settings.m_sUrlEngine);
+  // Nothing is staged from metadata that failed: the call ends here.
+  if (!Conclude(m_steps.RefreshSignedMetadata(ctx))) return 0;
   Conclude(m_steps.PrepareUpdate(ctx));
   if (m_settings.m_bProcess) {
     tess::DebugLine("[QTESS] m_bProcess OK");
@@ -171,6 +176,8 @@ int CDownEngineApp::IsExistUpdate(const std::string& installDir) {
   StartCall();
   m_sLocalDir = installDir;
   StepContext ctx = Context(0, m_settings.m_sURL, m_settings.m_sUrlEngine);
+  // With a trusted root the answer comes from verified metadata only.
+  if (!m_steps.RefreshSignedMetadata(ctx).ok) return 0;
   // The recorded server URLs come from the page that embeds the control: only
   // trusted servers are asked.
   if (IsTrustedEngineUrl(m_settings.m_sUrlEngine) && m_steps.IsEngineUpdateAvailable(ctx)) return 1;

@@ -114,6 +114,7 @@ class CDownEngineApp : public tess::DllApplication {
   std::string m_sWorkDir;         // "<install directory>\update"
   std::string m_sLocalDir;        // the install directory the caller passed
   PendingMoveList m_pendingMoves; // copy-down's pending-move list
+  SignedMetadata m_metadata;      // this call's verified signed metadata
   int m_bCopyDown = 0;            // copy-down mode
   const char* m_lastFailure = nullptr;  // why the last failed step failed
   int m_nCalls = 0;               // entry-point calls since the library was attached

@@ -91,6 +91,8 @@ StepResult ReplaceEngineFile(StepContext& ctx, const PlannedFile& file, bool* pl
       break;
     case FileOutcome::kMissing:
       return StepResult::Failure(kCopyErrorMessage, "a fetched engine package is missing");
+    case FileOutcome::kNotVouchedFor:
+      return StepResult::Failure(kNotAuthenticatedMessage, "the signed metadata does not vouch for an engine file");
     default:
       tess::DebugLine("Error(engine file) : UrlDownload");
       return StepResult::Failure(kDownloadErrorMessage, "an engine package could not be fetched");
@@ -133,6 +135,7 @@ bool FetchedForCheck(FetchedPackage fetched, const char* package) {
   switch (fetched) {
     case FetchedPackage::kUnpacked: return true;
     case FetchedPackage::kNotFetched: tess::DebugLine(prefix + "UrlDownload"); return false;
+    case FetchedPackage::kNotVouchedFor: return false;
     case FetchedPackage::kNotAPackage: tess::DebugLine(prefix + "NqIsPackUI"); return false;
     case FetchedPackage::kNotUnpacked: tess::DebugLine(prefix + "NqUnpackUI"); return false;
   }

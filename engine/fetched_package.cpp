@@ -22,7 +22,14 @@ FetchedPackage FetchConfigurationPackage(StepContext& ctx, const FetchSource& se
   FetchLimits limits;
   limits.maxBytes = tess::kConfigurationPackageBound;
   limits.dropCachedCopy = dropCachedCopy;
-  if (!FetchUrl(ctx.progress, server, path, package, 0, limits)) return FetchedPackage::kNotFetched;
+  switch (FetchFile(ctx, server, path, package, 0, limits)) {
+    case FileOutcome::kPlaced:
+      break;
+    case FileOutcome::kNotVouchedFor:
+      return FetchedPackage::kNotVouchedFor;
+    default:
+      return FetchedPackage::kNotFetched;
+  }
   switch (InstallFromPackage(ctx, file, package, entry, true).outcome) {
     case FileOutcome::kPlaced:
       return FetchedPackage::kUnpacked;

@@ -11,6 +11,7 @@ namespace tess::engine {
 enum class FetchedPackage {
   kUnpacked,     // "<workDir>\<entryName>" holds the package's entry
   kNotFetched,   // the transfer failed
+  kNotVouchedFor,  // the signed metadata does not vouch for it (debug line written)
   kNotAPackage,  // the fetched file is no package
   kNotUnpacked,  // its entry is not named `entryName`, or it cannot be unpacked
 };

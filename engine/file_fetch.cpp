@@ -53,6 +53,7 @@ int FetchUrl(ProgressSink& progress, const FetchSource& source, const std::strin
     result = Transfer(request, &status);
   }
   if (result.ok()) return 1;
+  if (limits.tooLarge) *limits.tooLarge = result.error == TransferError::kTooLarge;
   const std::string url = result.url.empty() ? source.primary() + path : result.url;
   tess::DebugLine("[QTESS] FetchUrl failed: " + url + " (" + result.Describe() + ")");
   return 0;

@@ -28,6 +28,7 @@ struct FetchLimits {
   long long expectedBytes = 0;   // for the overall deadline; 0: unknown
   bool resumable = false;        // a broken transfer of more than 1 MiB is resumed
   bool dropCachedCopy = true;    // the service's cached copy is dropped first
+  bool* tooLarge = nullptr;      // set when the body passed maxBytes (null: not asked)
 };
 
 // Fetches "<base><path>" from each base of `source` in turn (each with its

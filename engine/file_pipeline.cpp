@@ -42,6 +42,40 @@ void WriteMismatch(const PlannedFile& file, const std::string& what, const std::
 
 }  // namespace
 
+FileOutcome FetchFile(StepContext& ctx, const FetchSource& server, const std::string& path,
+                      const std::string& localPath, int showWindow, FetchLimits limits) {
+  if (!ctx.metadata.active())
+    return FetchUrl(ctx.progress, server, path, localPath, showWindow, limits) ? FileOutcome::kPlaced
+                                                                               : FileOutcome::kNotFetched;
+  const std::string name = !path.empty() && path[0] == '/' ? path.substr(1) : path;
+  const auto target = ctx.metadata.Vouched(name);
+  if (!target) return FileOutcome::kNotVouchedFor;
+  // The listed length is the bound: a longer body is stopped, not judged.
+  limits.maxBytes = static_cast<long long>(target->length);
+  limits.expectedBytes = static_cast<long long>(target->length);
+  bool tooLarge = false;
+  limits.tooLarge = &tooLarge;
+  if (!FetchUrl(ctx.progress, server, "/" + target->fetchPath, localPath, showWindow, limits)) {
+    if (!tooLarge) return FileOutcome::kNotFetched;
+    tess::DebugLine("[QTESS] " + name + ": not vouched for (is longer than the " + std::to_string(target->length) +
+                    " bytes listed)");
+    return FileOutcome::kNotVouchedFor;
+  }
+  if (!ctx.metadata.Matches(*target, localPath)) {
+    DeleteFileA(localPath.c_str());
+    return FileOutcome::kNotVouchedFor;
+  }
+  return FileOutcome::kPlaced;
+}
+
+bool PlanVouchedFor(StepContext& ctx) {
+  if (!ctx.metadata.active()) return true;
+  for (const auto* files : {&ctx.plan.engineFiles(), &ctx.plan.manifestFiles()})
+    for (const PlannedFile& file : *files)
+      if (!ctx.metadata.Vouched(file.urlPath.substr(1))) return false;
+  return true;
+}
+
 FileOutcome FetchPlannedPackage(StepContext& ctx, const PlannedFile& file, const std::string& packagePath,
                                 int showWindow) {
   FetchLimits limits;
@@ -53,7 +87,8 @@ FileOutcome FetchPlannedPackage(StepContext& ctx, const PlannedFile& file, const
   limits.resumable = true;
   const FetchSource& server =
       file.source == PlannedFile::Source::kEngine ? ctx.engineServer : ctx.sourceServer;
-  if (!FetchUrl(ctx.progress, server, file.urlPath, packagePath, showWindow, limits)) return FileOutcome::kNotFetched;
+  const FileOutcome fetched = FetchFile(ctx, server, file.urlPath, packagePath, showWindow, limits);
+  if (fetched != FileOutcome::kPlaced) return fetched;
   return FileExists(packagePath) ? FileOutcome::kPlaced : FileOutcome::kMissing;
 }
 

@@ -19,6 +19,7 @@ enum class FileOutcome {
   kPlaced,        // the destination now holds the verified file
   kKept,          // the file may not replace one that is there: nothing changed
   kNotFetched,    // the transfer failed (its debug line is written)
+  kNotVouchedFor, // the signed metadata lists no such file, or other bytes (debug line written)
   kMissing,       // no package on disk after a successful transfer
   kNotAPackage,   // the fetched file is no package
   kWrongEntry,    // the package's entry is not named as the planned target
@@ -32,6 +33,21 @@ struct FileResult {
   DWORD error = 0;  // GetLastError() of a failed placement
   bool ok() const { return outcome == FileOutcome::kPlaced; }
 };
+
+// Fetches "<base><path>" of `server` into `localPath` (FetchUrl). With the
+// signed metadata active the path (without its leading "/") must be a target:
+// it is fetched with the target's length as its bound, and its length and
+// SHA-256 are checked before anything reads it; otherwise kNotVouchedFor with
+// "[QTESS] <path>: not vouched for (<reason>)" and no file at `localPath`.
+FileOutcome FetchFile(StepContext& ctx, const FetchSource& server, const std::string& path,
+                      const std::string& localPath, int showWindow, FetchLimits limits);
+
+// With the signed metadata active: whether every planned file (engine and
+// manifest) is a target, so that a plan naming one the metadata does not
+// list is refused before any file is fetched or placed. Writes the first
+// unlisted file's "[QTESS] <path>: not vouched for (<reason>)". Always true
+// without a trusted root.
+bool PlanVouchedFor(StepContext& ctx);
 
 // Fetches the package of `file` from its server (the update server and its
 // mirrors for a manifest file, the engine server for an engine file) into

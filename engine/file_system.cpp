@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "path_rules.h"
+#include "scoped_handle.h"
 
 namespace tess::engine {
 
@@ -65,6 +66,41 @@ int RemoveWorkDirectory(const std::string& workDir) {
 
 bool ReplaceWithFile(const std::string& from, const std::string& to) {
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool ReadWholeFile(const std::string& path, unsigned long maxBytes, std::string* out) {
+  out->clear();
+  tess::ScopedFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return false;
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart > static_cast<LONGLONG>(maxBytes)) return false;
+  std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
+  DWORD read = 0;
+  if (!bytes.empty() && (!ReadFile(file.get(), &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr) ||
+                         read != bytes.size()))
+    return false;
+  *out = std::move(bytes);
+  return true;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+  const std::string fresh = path + ".new";
+  {
+    tess::ScopedFile file(CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return false;
+    DWORD written = 0;
+    if (!bytes.empty() && (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+                           written != bytes.size())) {
+      file.reset();
+      DeleteFileA(fresh.c_str());
+      return false;
+    }
+  }
+  if (ReplaceWithFile(fresh, path)) return true;
+  DeleteFileA(fresh.c_str());
+  return false;
 }
 
 }  // namespace tess::engine

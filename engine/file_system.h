@@ -34,4 +34,13 @@ int RemoveWorkDirectory(const std::string& workDir);
 // on failure both files stay as they were and GetLastError() tells why.
 bool ReplaceWithFile(const std::string& from, const std::string& to);
 
+// Reads the whole file at `path` into *out when it holds at most `maxBytes`
+// bytes. false when it cannot be opened or read, or is larger (*out empty).
+bool ReadWholeFile(const std::string& path, unsigned long maxBytes, std::string* out);
+
+// Writes `bytes` as the file `path`: into a new file beside it first, then
+// moved over it in one step, so a reader never sees half of it. false (and
+// the old file kept) when the folder takes no file.
+bool WriteWholeFile(const std::string& path, const std::string& bytes);
+
 }  // namespace tess::engine

@@ -22,6 +22,8 @@ StepResult Failed(const FileResult& placed) {
   switch (placed.outcome) {
     case FileOutcome::kNotFetched:
       return StepResult::Failure(kDownloadErrorMessage, "a package could not be fetched");
+    case FileOutcome::kNotVouchedFor:
+      return StepResult::Failure(kNotAuthenticatedMessage, "the signed metadata does not vouch for a package");
     case FileOutcome::kMissing:
       return StepResult::Failure(kCopyErrorMessage, "a fetched package is missing");
     case FileOutcome::kNotAPackage:
@@ -127,7 +129,10 @@ StepResult DownloadPlanFiles(StepContext& ctx) {
   ctx.progress.EnablePercent();
   for (const PlannedFile& file : ctx.plan.manifestFiles()) {
     if (ctx.showProgress) ctx.progress.ShowFileName(file.targetName);
-    if (FetchPlannedPackage(ctx, file, PackagePath(ctx, file), ctx.showProgress) != FileOutcome::kPlaced)
+    const FileOutcome fetched = FetchPlannedPackage(ctx, file, PackagePath(ctx, file), ctx.showProgress);
+    if (fetched == FileOutcome::kNotVouchedFor)
+      return StepResult::Failure(kNotAuthenticatedMessage, "the signed metadata does not vouch for a planned package");
+    if (fetched != FileOutcome::kPlaced)
       return StepResult::Failure(kDownloadErrorMessage, "a planned package could not be downloaded");
   }
   if (ctx.showProgress) ctx.progress.Repaint();

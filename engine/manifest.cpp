@@ -5,6 +5,7 @@
 #include "debug_output.h"
 #include "fetched_package.h"
 #include "file_selection.h"
+#include "file_pipeline.h"
 #include "file_system.h"
 #include "manifest_line.h"
 #include "needs_update.h"
@@ -35,6 +36,8 @@ StepResult FetchForPreCheck(StepContext& ctx, const FetchSource& server, const s
     case FetchedPackage::kNotFetched:
       tess::DebugLine("Error(" + packageName + ") : UrlDownload");
       return StepResult::Failure(kDownloadErrorMessage, "a pre-check download failed");
+    case FetchedPackage::kNotVouchedFor:
+      return StepResult::Failure(kNotAuthenticatedMessage, "the signed metadata does not vouch for a pre-check file");
     case FetchedPackage::kNotAPackage:
       return StepResult::Failure(kInitiateErrorMessage, "a pre-check download is not a package");
     case FetchedPackage::kNotUnpacked:
@@ -151,6 +154,8 @@ StepResult PrepareUpdate(StepContext& ctx) {
   // reports success over files it never looked at.
   if (!PlanManifestFiles(ctx))
     return StepResult::Failure(kInitiateErrorMessage, "the manifest's [FILE] section is too long");
+  if (!PlanVouchedFor(ctx))
+    return StepResult::Failure(kNotAuthenticatedMessage, "the signed metadata does not list a planned file");
   return StepResult::Success();
 }
 

@@ -4,6 +4,7 @@
 #include "file_system.h"
 #include "installation.h"
 #include "manifest.h"
+#include "signed_metadata.h"
 #include "uninstall_entry.h"
 
 namespace tess::engine {
@@ -12,6 +13,7 @@ namespace {
 
 constexpr SessionSteps kRealSteps = {
     WriteUninstallEntry,      // WriteUninstallEntry
+    RefreshSignedMetadata,    // RefreshSignedMetadata
     PrepareUpdate,            // PrepareUpdate
     UpdateEngineFiles,        // UpdateEngineFiles
     InstallImmediately,       // InstallImmediately

@@ -16,6 +16,9 @@ namespace tess::engine {
 struct SessionSteps {
   // Writes the uninstall entry (uninstall_entry.h).
   void (*WriteUninstallEntry)(const SessionSettings& settings, const std::string& systemDir);
+  // The signed metadata's refresh before anything else is fetched
+  // (signed_metadata.h).
+  StepResult (*RefreshSignedMetadata)(StepContext& ctx);
   // The pre-check: work directory, package library, engine descriptors,
   // manifest, the plan (manifest.h).
   StepResult (*PrepareUpdate)(StepContext& ctx);

@@ -1,6 +1,6 @@
 // What a step of an update is given: the session's settings and folders, the
-// mode, the package library it may use, the plan, the progress sink and the
-// pending-move list. A step reads and uses these and reports what happened
+// mode, the package library it may use, the plan, the progress sink, the
+// pending-move list and the signed metadata. A step reads and uses these and reports what happened
 // as a StepResult; it never reaches the session itself.
 #pragma once
 #include <windows.h>
@@ -13,6 +13,7 @@
 #include "plugin_binding.h"
 #include "progress_sink.h"
 #include "session_settings.h"
+#include "signed_metadata.h"
 #include "update_plan.h"
 
 namespace tess::engine {
@@ -31,6 +32,7 @@ struct StepContext {
   UpdatePlan& plan;
   ProgressSink& progress;
   PendingMoveList& pendingMoves;
+  SignedMetadata& metadata;         // the refreshed signed metadata (inactive without a trusted root)
 };
 
 }  // namespace tess::engine

@@ -240,10 +240,12 @@ TEST_F(CopyDownTest, StagesEveryKindOfEntryAndTspendInstallsWhatNqHTTPDownloadIn
   EXPECT_TRUE(run.boxes.empty()) << tess_test::DescribeSeen(run.boxes);
   EXPECT_FALSE(run.progressWindowShown);
   server_.http().VerifyRequests();
-  // Copy-down writes neither the install folder nor the confirmation; the
-  // package library is loaded by the pre-check and by the staging.
-  const std::vector<std::string> wantLines = {"theApp.m_sType is not empty", Install("nqbundle.dll"),
-                                              "theApp.m_sType is not empty", Install("nqbundle.dll")};
+  // Copy-down writes neither the install folder nor the confirmation, only
+  // that no trusted root is set; the package library is loaded by the
+  // pre-check and by the staging.
+  const std::vector<std::string> wantLines = {engine_test::kNoTrustedRootLine, "theApp.m_sType is not empty",
+                                              Install("nqbundle.dll"), "theApp.m_sType is not empty",
+                                              Install("nqbundle.dll")};
   EXPECT_EQ(wantLines, run.lines) << Joined(run.lines);
 
   const std::vector<std::string> wantMoves = {

@@ -19,6 +19,10 @@
 
 namespace engine_test {
 
+// The engine's one line when no trusted root is configured: files are then
+// judged by their CRC-32 and size only.
+constexpr char kNoTrustedRootLine[] = "[QTESS] no trusted root: files are checked by CRC-32 only";
+
 std::string SystemDir();
 
 using InfoValue = std::pair<const char*, const char*>;

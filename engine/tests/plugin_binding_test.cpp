@@ -73,15 +73,17 @@ TEST_F(PluginBindingTest, PackageLibraryLocation) {
     EXPECT_FALSE(run.packerLoadedAfter);
     const std::string typeLine = *c.type ? "theApp.m_sType is not empty" : "theApp.m_sType is empty";
     const std::string pathLine = *c.type ? install.Join("nqbundle.dll") : System("nqbundle.dll");
-    ASSERT_LE(4u, run.lines.size()) << tess_test::JoinLines(run.lines);
-    EXPECT_EQ(typeLine, run.lines[2]);
-    EXPECT_EQ(pathLine, run.lines[3]);
+    ASSERT_LE(5u, run.lines.size()) << tess_test::JoinLines(run.lines);
+    EXPECT_EQ(engine_test::kNoTrustedRootLine, run.lines[2]);
+    EXPECT_EQ(typeLine, run.lines[3]);
+    EXPECT_EQ(pathLine, run.lines[4]);
     if (c.wantLoaded) {
       EXPECT_EQ(1, run.result) << tess_test::JoinLines(run.lines);
       EXPECT_EQ("TRUE", run.update);
     } else {
       EXPECT_EQ(0, run.result);
-      EXPECT_EQ((std::vector<std::string>{install.path(), "[QTESS] confirm(TRUE)", typeLine, pathLine,
+      EXPECT_EQ((std::vector<std::string>{install.path(), "[QTESS] confirm(TRUE)", engine_test::kNoTrustedRootLine,
+                                          typeLine, pathLine,
                                           "nqbundle.dll loading error."}),
                 run.lines);
       ASSERT_EQ(1u, run.boxes.size()) << tess_test::DescribeSeen(run.boxes);

@@ -44,6 +44,9 @@ struct Script {
   int engineAvailable = 0;
   int manifestDiffers = 0;
   bool dialogAtDeferred = false;  // what InstallDeferred was given
+  // The signed metadata's refresh fails with this warning (the real step
+  // runs, unrecorded, while it is null).
+  LanguageMessage metadataWarning{nullptr, nullptr};
   std::vector<std::string> calls;
 };
 Script* g_script = nullptr;
@@ -53,6 +56,12 @@ StepResult Outcome(bool ok, const LanguageMessage& warning, const char* why, boo
   return ok ? StepResult::Success(placed) : StepResult::Failure(warning, why, placed);
 }
 
+StepResult (*g_realRefresh)(StepContext&) = nullptr;
+StepResult ScriptedRefresh(StepContext& ctx) {
+  if (!g_script->metadataWarning.id) return g_realRefresh(ctx);
+  g_script->calls.push_back("RefreshSignedMetadata(" + ctx.sourceServer.primary() + "," + ctx.folders.install + ")");
+  return StepResult::Failure(g_script->metadataWarning, "scripted metadata failure");
+}
 void FakeUninstall(const SessionSettings&, const std::string&) { g_script->calls.push_back("WriteUninstallEntry"); }
 StepResult FakePrepare(StepContext& ctx) {
   const std::string& installDir = ctx.folders.install;
@@ -130,6 +139,8 @@ class SessionTest : public ::testing::Test {
     g_engine = engine_.get();
     SessionSteps steps = engine_->DefaultSteps();
     g_realRemoveWorkDirectory = steps.RemoveWorkDirectory;
+    g_realRefresh = steps.RefreshSignedMetadata;
+    steps.RefreshSignedMetadata = ScriptedRefresh;
     steps.WriteUninstallEntry = FakeUninstall;
     steps.PrepareUpdate = FakePrepare;
     steps.UpdateEngineFiles = FakeEngineUpdate;
@@ -180,7 +191,7 @@ TEST_F(SessionTest, SuccessfulUpdateRunsTheStepsInOrderAndRecordsTrue) {
       "RemoveWorkDirectory(" + dir + "\\update)",
   };
   EXPECT_EQ(want_calls, script_.calls) << Join(script_.calls);
-  EXPECT_EQ((std::vector<std::string>{dir, "[QTESS] confirm(TRUE)"}), capture.Lines())
+  EXPECT_EQ((std::vector<std::string>{dir, "[QTESS] confirm(TRUE)", engine_test::kNoTrustedRootLine}), capture.Lines())
       << tess_test::JoinLines(capture.Lines());
   EXPECT_EQ(std::string("TRUE\0", 5), UpdateValue());
   EXPECT_TRUE(tess_test::FileExists(Agent())) << "the agent stays after a successful update";
@@ -261,7 +272,9 @@ TEST_F(SessionTest, EngineUpdateRunsBetweenPreCheckAndMainStepWhenProcessIsSet) 
       "RemoveWorkDirectory(" + dir + "\\update)",
   };
   EXPECT_EQ(want_calls, script_.calls) << Join(script_.calls);
-  EXPECT_EQ((std::vector<std::string>{dir, "[QTESS] confirm(TRUE)", "[QTESS] m_bProcess OK"}), capture.Lines())
+  EXPECT_EQ((std::vector<std::string>{dir, "[QTESS] confirm(TRUE)", engine_test::kNoTrustedRootLine,
+                                      "[QTESS] m_bProcess OK"}),
+            capture.Lines())
       << tess_test::JoinLines(capture.Lines());
   EXPECT_EQ(std::string("FALSE\0", 6), UpdateValue());
 }
@@ -341,6 +354,39 @@ TEST_F(SessionTest, RefusedSourceWarnsAndTouchesNothing) {
   EXPECT_TRUE(tess_test::FileExists(Agent()));
   EXPECT_FALSE(tess_test::FileExists(dir + "\\update\\tsman.cfg"));
   EXPECT_EQ("0", engine_->SessionValue("m_bContinue"));
+}
+
+// Metadata that cannot be fetched or verified ends every entry point before
+// its first fetch: no pre-check, no engine update, no availability check, no
+// "Update" value; NqHTTPDownload shows the step's warning, copy-down and the
+// query show nothing.
+TEST_F(SessionTest, FailedMetadataEndsEveryEntryPointBeforeItsFirstFetch) {
+  const struct {
+    const char* row;
+    LanguageMessage warning;
+    const char* wantText;
+  } cases[] = {
+      {"verification failed", kNotAuthenticatedMessage, kText105},
+      {"not fetched", kDownloadErrorMessage, kText107},
+  };
+  for (const auto& c : cases) {
+    const std::string url = Url();
+    Load({{"UrlEngine", kEngineUrl}, {"URL", url.c_str()}, {"DownMsg", "TRUE"}, {"Process", "TRUE"}});
+    script_ = Script();
+    script_.metadataWarning = c.warning;
+    const std::string dir = install_.path();
+    tess_test::DialogWatcher watcher(tess_test::DialogAnswer::Press("OK"), engine_test::OwnBoxes());
+    EXPECT_EQ(0, engine_->Download(Url().c_str(), dir.c_str(), 1)) << c.row;
+    EXPECT_EQ(0, engine_->CopyDown(Url().c_str(), dir.c_str(), 0)) << c.row;
+    EXPECT_EQ(0, engine_->IsExistUpdate("http://ignored.example", dir.c_str())) << c.row;
+    const std::string refresh = "RefreshSignedMetadata(" + Url() + "," + dir + ")";
+    EXPECT_EQ((std::vector<std::string>{"WriteUninstallEntry", refresh, refresh, refresh}), script_.calls)
+        << c.row << "\n" << Join(script_.calls);
+    EXPECT_EQ("(none)", UpdateValue()) << c.row;
+    const auto boxes = watcher.Seen();
+    ASSERT_EQ(1u, boxes.size()) << c.row << "\n" << tess_test::DescribeSeen(boxes);
+    EXPECT_EQ(c.wantText, boxes[0].text) << c.row;
+  }
 }
 
 TEST_F(SessionTest, EmptyEngineUrlIsRefused) {
@@ -482,7 +528,7 @@ TEST_F(SessionTest, CopyDownDownloadsFirstAndStaysSilent) {
   EXPECT_EQ(want_calls, script_.calls) << Join(script_.calls);
   EXPECT_TRUE(script_.dialogAtDeferred) << "the deferred installation runs on the progress window";
   EXPECT_EQ("none", engine_->SessionValue("m_pProgressDlg"));
-  EXPECT_EQ((std::vector<std::string>{"[QTESS] m_bProcess OK"}), capture.Lines())
+  EXPECT_EQ((std::vector<std::string>{engine_test::kNoTrustedRootLine, "[QTESS] m_bProcess OK"}), capture.Lines())
       << tess_test::JoinLines(capture.Lines());
   EXPECT_EQ(std::string("TRUE\0", 5), UpdateValue());
   EXPECT_TRUE(watcher.Seen().empty()) << "no completion box in copy-down mode\n"

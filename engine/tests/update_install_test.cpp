@@ -119,6 +119,7 @@ TEST_F(UpdateInstallTest, InstallsEveryKindOfEntryOnceAndThenNothing) {
   const std::vector<std::string> wantLines = {
       install_.path(),
       "[QTESS] confirm(TRUE)",
+      engine_test::kNoTrustedRootLine,
       "theApp.m_sType is empty",
       sys + "\\nqbundle.dll",
       "[QTESS] skipped manifest line \"evil.ui=..\\evil.dll,00000000,1,-,0,0,4\": target name is not a plain file "
@@ -208,7 +209,8 @@ TEST_F(UpdateInstallTest, UsbEntryTakesItsDollarNameAndANewUpdaterIsPlaced) {
   EXPECT_EQ(1, run.result) << Lines(run);
   EXPECT_EQ("TRUE", run.update);
   server_.http().VerifyRequests();
-  EXPECT_EQ((std::vector<std::string>{install_.path(), "[QTESS] confirm(TRUE)", "theApp.m_sType is not empty",
+  EXPECT_EQ((std::vector<std::string>{install_.path(), "[QTESS] confirm(TRUE)", engine_test::kNoTrustedRootLine,
+                                      "theApp.m_sType is not empty",
                                       Install("nqbundle.dll"), "theApp.m_sType is not empty", Install("nqbundle.dll"),
                                       "[QTESS] CopyFile Tsrenew.exe"}),
             run.lines)
@@ -408,7 +410,8 @@ TEST_F(UpdateInstallTest, WithTheProgressWindowEachFileIsNamedAndTheCompletionBo
   EXPECT_EQ("TRUE", update_test::UpdateValue());
   server_.http().VerifyRequests();
   const std::string sys = engine_test::SystemDir();
-  EXPECT_EQ((std::vector<std::string>{install_.path(), "[QTESS] confirm(TRUE)", "theApp.m_sType is empty",
+  EXPECT_EQ((std::vector<std::string>{install_.path(), "[QTESS] confirm(TRUE)", engine_test::kNoTrustedRootLine,
+                                      "theApp.m_sType is empty",
                                       sys + "\\nqbundle.dll", "theApp.m_sType is empty", sys + "\\nqbundle.dll",
                                       Install("first.exe"), Install("second.dll"), Install("slow.dat")}),
             lines)
@@ -481,7 +484,8 @@ TEST_F(UpdateInstallTest, ANewLoadUpdatesAsIfNoEarlierLoadHadRun) {
   EXPECT_EQ(staleRequests, server_.http().RequestCount("/PACK/stale.ui")) << "the earlier plan was fetched";
   server_.http().VerifyRequests();
   const std::string sys = engine_test::SystemDir();
-  EXPECT_EQ((std::vector<std::string>{install_.path(), "[QTESS] confirm(TRUE)", "theApp.m_sType is empty",
+  EXPECT_EQ((std::vector<std::string>{install_.path(), "[QTESS] confirm(TRUE)", engine_test::kNoTrustedRootLine,
+                                      "theApp.m_sType is empty",
                                       sys + "\\nqbundle.dll", "theApp.m_sType is empty", sys + "\\nqbundle.dll",
                                       Install("a.exe"), Install("b.dll")}),
             lines)

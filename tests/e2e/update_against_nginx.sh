@@ -22,6 +22,17 @@
 #   mirror          the update server down and a mirror named by policy: the
 #                   update comes from the mirror; with the mirror down too,
 #                   the download warning and nothing changed
+#   signed          the tree signed by nqpack publish --keys and the client
+#                   trusting its first root by policy (TrustRoot): a first
+#                   install and a no-op update verify the metadata; a package
+#                   changed on the server without new metadata, a package the
+#                   metadata no longer lists, a timestamp rolled back and an
+#                   expired one are refused with the authentication warning,
+#                   a missing metadata file with the download warning;
+#                   nothing placed; the availability query answers 0 after
+#                   a failed verification; a root rotation is taken; a
+#                   trusted root or kept metadata that others may change is
+#                   not trusted
 #   cleanup         stops every server of WORK_DIR and removes the policy this
 #                   script writes (the ctest cleanup fixture runs it, so a
 #                   killed test leaves nothing behind)
@@ -56,6 +67,7 @@ remove_policy() {
   wine reg delete "$policy\\UpdateMirrors" /f >/dev/null 2>&1 || true
   wine reg delete "$policy" /v TransferStallSeconds /f >/dev/null 2>&1 || true
   wine reg delete "$policy" /v TransferRetries /f >/dev/null 2>&1 || true
+  wine reg delete "$policy" /v TrustRoot /f >/dev/null 2>&1 || true
 }
 
 if [ "$scenario" = cleanup ]; then
@@ -72,6 +84,13 @@ fi
 
 case $scenario in
   updates | server-stopped | copy-down | resume | mirror) ;;
+  signed)
+    # Signing runs in the Linux build of nqpack only.
+    if [ ! -x "$nqpack" ]; then
+      echo "SKIP ($scenario): no native nqpack at $nqpack"
+      exit 77
+    fi
+    ;;
   *) fail "unknown scenario" ;;
 esac
 
@@ -218,9 +237,17 @@ expect_installed_suite() { # WHAT
   expect_clean_folder "$1"
 }
 
+# The install folder's "metadata" folder, which a client with a trusted root
+# keeps, is required then and left out of the listing.
+KEEPS_METADATA=FALSE
 expect_clean_folder() { # WHAT
   local listing
-  listing=$(ls -A "$install_dir" | sort | tr '\n' ' ')
+  if [ "$KEEPS_METADATA" = TRUE ]; then
+    [ -f "$install_dir/metadata/root.json" ] && [ -f "$install_dir/metadata/timestamp.json" ] ||
+      fail "$1: no trusted metadata kept in the install folder"
+  fi
+  listing=$(ls -A "$install_dir" | { if [ "$KEEPS_METADATA" = TRUE ]; then grep -vx metadata; else cat; fi; } |
+    { if [ "$PROCESS" = TRUE ]; then grep -vx tsengine.dat; else cat; fi; } | sort | tr '\n' ' ')
   [ "$listing" = "big.dat first.txt last.ini tsmsg.txt " ] ||
     fail "$1: the install folder holds $listing"
 }
@@ -451,8 +478,197 @@ $RUN_OUTPUT"
   cmp -s "$install_dir/last.ini" "$kept" || fail "all down: last.ini changed"
 }
 
+# The refusal of one run: the engine returned 0, wrote the debug line,
+# showed the warning, and placed nothing (last.ini, removed on the client so
+# that it is fetched, is still missing; every other file is as it was).
+# "Update" is FALSE after a refused fetch, and not written at all when the
+# metadata failed or the plan names a file it does not list, as after any
+# failed pre-check.
+expect_refused() { # WHAT LINE-PREFIX BOX UPDATE
+  expect_run "$1" 0 "$4"
+  grep -qF "line: $2" <<<"$RUN_OUTPUT" || fail "$1: no debug line \"$2...\"
+$RUN_OUTPUT"
+  grep -qxF "box: $3" <<<"$RUN_OUTPUT" || fail "$1: no warning \"$3\"
+$RUN_OUTPUT"
+  [ ! -e "$install_dir/last.ini" ] || fail "$1: last.ini was placed"
+  local target
+  for target in first.txt big.dat english.txt; do
+    cmp -s "$(installed_path "$target")" "$suite/$target" || fail "$1: $target changed"
+  done
+}
+
+scenario_signed() {
+  local keys=$dir/keys trusted=$dir/trusted-root.json
+  local not_authenticated='This is not authenticated.You can not install [Tessarin Suite].'
+  local not_downloaded='Can not download the file from the web server. Please try again later.'
+  mkdir -p "$keys"
+  "$nqpack" keygen --type ecdsa "$keys/online" >/dev/null
+  printf '%s\n' '{"root": {"keys": ["online.key"], "threshold": 1},' \
+    ' "targets": {"keys": ["online.key"], "threshold": 1},' \
+    ' "snapshot": {"keys": ["online.key"], "threshold": 1},' \
+    ' "timestamp": {"keys": ["online.key"], "threshold": 1}}' >"$keys/roles.json"
+  publish_signed() { "$nqpack" publish "$suite" "$published" --time 2024-01-15T10:30 --keys "$keys" >/dev/null; }
+  publish_signed
+  # The client trusts a copy of the first root, not the server's file.
+  cp "$published/metadata/1.root.json" "$trusted"
+  wine reg add "$policy" /v TrustRoot /t REG_SZ /d "$(winepath -w "$trusted" 2>/dev/null)" /f >/dev/null
+  KEEPS_METADATA=TRUE
+  # The engine files too: engine.ui, CONFIG/tsprod.ui and the engine package
+  # are targets like every other file.
+  PROCESS=TRUE
+  configure_client "$url"
+
+  note "first install, verified"
+  mark_log
+  run_engine NqHTTPDownload 0
+  expect_run "signed first install" 1 TRUE
+  expect_installed_suite "signed first install"
+  expect_requests "signed first install" "$(printf '/metadata/%s\n' '2.root.json 404' 'timestamp.json 200' \
+    'snapshot.json 200' 'targets.json 200'; config_requests; echo '/ENGINE/tsengine.ui 200'
+    printf '/PACK/%s 200\n' first.ui big.ui lang_en.ui last.ui)"
+  cmp -s "$install_dir/tsengine.dat" "$suite/tsengine.dat" || fail "signed first install: no engine file"
+  ! grep -q 'no trusted root' <<<"$RUN_OUTPUT" || fail "signed first install: the trusted root was not used"
+
+  note "no-op: the kept snapshot and targets serve"
+  mark_log
+  run_engine NqHTTPDownload 0
+  expect_run "signed no-op" 1 FALSE
+  ! grep -q 'stored metadata' <<<"$RUN_OUTPUT" || fail "signed no-op: the kept metadata was not trusted
+$RUN_OUTPUT"
+  expect_requests "signed no-op" "$(printf '/metadata/2.root.json 404\n/metadata/timestamp.json 200\n'; config_requests)"
+
+  note "a package changed on the server without new metadata"
+  local other=$dir/other-suite staging=$dir/staging
+  cp -r "$suite" "$other"
+  printf '[LAST]\r\nVersion=forged\r\n' >"$other/last.ini"
+  "$nqpack" publish "$other" "$staging" --time 2024-01-15T10:30 >/dev/null
+  cp "$published/PACK/last.ui" "$dir/last.ui.good"
+  cp "$staging/PACK/last.ui" "$published/PACK/last.ui"
+  rm "$install_dir/last.ini"
+  run_engine NqHTTPDownload 0
+  expect_refused "changed package" "[QTESS] PACK/last.ui: not vouched for (" "$not_authenticated" FALSE
+  cp "$dir/last.ui.good" "$published/PACK/last.ui"
+
+  note "a package the metadata does not list"
+  python3 -c '
+import json, sys
+metadata = json.load(open(sys.argv[1]))
+del metadata["signed"]["targets"]["PACK/last.ui"]
+json.dump(metadata, open(sys.argv[1], "w"))' "$published/metadata/targets.json"
+  "$nqpack" resign --keys "$keys" "$published" --expires targets=90 >/dev/null
+  run_engine NqHTTPDownload 0
+  expect_refused "not listed" "[QTESS] PACK/last.ui: not vouched for (no role lists it)" "$not_authenticated" ""
+
+  note "a timestamp rolled back"
+  publish_signed  # lists last.ui again
+  cp "$published/metadata/timestamp.json" "$dir/timestamp.old"
+  publish_signed  # a new timestamp only
+  run_engine NqHTTPDownload 0
+  expect_run "after republishing" 1 TRUE
+  cp "$published/metadata/timestamp.json" "$dir/timestamp.new"
+  cp "$dir/timestamp.old" "$published/metadata/timestamp.json"
+  rm "$install_dir/last.ini"
+  run_engine NqHTTPDownload 0
+  expect_refused "rollback" "[QTESS] metadata: timestamp version " "$not_authenticated" ""
+  cp "$dir/timestamp.new" "$published/metadata/timestamp.json"
+
+  note "an expired timestamp"
+  # The next timestamp version, signed by the timestamp key, but expired.
+  python3 -c '
+import json, subprocess, sys
+path, key, public = sys.argv[1:4]
+metadata = json.load(open(path))
+metadata["signed"]["version"] += 1
+metadata["signed"]["expires"] = "2020-01-01T00:00:00Z"
+signed = json.dumps(metadata["signed"], sort_keys=True, separators=(",", ":"), ensure_ascii=False).encode()
+signature = subprocess.run(["openssl", "dgst", "-sha256", "-sign", key], input=signed, capture_output=True,
+                           check=True).stdout
+metadata["signatures"] = [{"keyid": json.load(open(public))["keyid"], "sig": signature.hex()}]
+json.dump(metadata, open(path, "w"))' "$published/metadata/timestamp.json" "$keys/online.key" "$keys/online.pub.json"
+  run_engine NqHTTPDownload 0
+  expect_refused "expired timestamp" "[QTESS] metadata: timestamp expired at 2020-01-01T00:00:00Z" \
+    "$not_authenticated" ""
+  cp "$dir/timestamp.new" "$published/metadata/timestamp.json"
+
+  note "a metadata file missing"
+  rm "$published/metadata/timestamp.json"
+  run_engine NqHTTPDownload 0
+  expect_refused "missing timestamp" "[QTESS] metadata: timestamp timestamp.json is not on the server" \
+    "$not_downloaded" ""
+  cp "$dir/timestamp.new" "$published/metadata/timestamp.json"
+
+  note "copy-down stages nothing the metadata does not vouch for"
+  cp "$staging/PACK/last.ui" "$published/PACK/last.ui"
+  run_engine NqHTTPCopyDown 0
+  [ "$RUN_RESULT" = 0 ] || fail "copy-down of a changed package: $RUN_RESULT, not 0
+$RUN_OUTPUT"
+  grep -qF "line: [QTESS] PACK/last.ui: not vouched for (" <<<"$RUN_OUTPUT" ||
+    fail "copy-down of a changed package: no debug line
+$RUN_OUTPUT"
+  [ ! -e "$install_dir/\$last.ini" ] && [ ! -e "$install_dir/tspend.cfg" ] ||
+    fail "copy-down of a changed package: something was staged"
+  cp "$dir/last.ui.good" "$published/PACK/last.ui"
+
+  note "the availability query answers from verified metadata"
+  run_engine NqIsExistUpdate 0
+  [ "$RUN_RESULT" = 1 ] || fail "availability: $RUN_RESULT, not 1 (last.ini is missing)
+$RUN_OUTPUT"
+  cp "$dir/timestamp.old" "$published/metadata/timestamp.json"
+  run_engine NqIsExistUpdate 0
+  [ "$RUN_RESULT" = 0 ] || fail "availability after a rollback: $RUN_RESULT, not 0
+$RUN_OUTPUT"
+  grep -qF "line: [QTESS] metadata: timestamp version " <<<"$RUN_OUTPUT" ||
+    fail "availability after a rollback: no debug line
+$RUN_OUTPUT"
+  cp "$dir/timestamp.new" "$published/metadata/timestamp.json"
+
+  note "a root rotation to new keys, signed by the old and the new"
+  mkdir -p "$dir/keys2"
+  "$nqpack" keygen --type ecdsa "$dir/keys2/online" >/dev/null
+  cp "$keys/roles.json" "$dir/keys2/roles.json"
+  "$nqpack" rotate-root --keys "$keys" --new-keys "$dir/keys2" "$published" >/dev/null
+  [ -f "$published/metadata/2.root.json" ] || fail "rotation: no 2.root.json"
+  mark_log
+  run_engine NqHTTPDownload 0
+  expect_run "after the rotation" 1 TRUE
+  expect_installed_suite "after the rotation"
+  expect_requests "after the rotation" "$(printf '/metadata/%s\n' '2.root.json 200' '3.root.json 404' \
+    'timestamp.json 200' 'snapshot.json 200' 'targets.json 200'; config_requests; echo '/PACK/last.ui 200')"
+  cmp -s "$install_dir/metadata/root.json" "$published/metadata/2.root.json" || fail "rotation: the new root is not kept"
+
+  # Wine gives Everyone write access to a file whose Unix mode lets others write.
+  note "stored metadata that others may change: the chain starts again from the trusted root"
+  chmod o+w "$install_dir/metadata"
+  mark_log
+  run_engine NqHTTPDownload 0
+  chmod o-w "$install_dir/metadata"
+  expect_run "metadata writable by others" 1 FALSE
+  grep -qxF "line: [QTESS] stored metadata is writable by Everyone: starting from the trusted root" <<<"$RUN_OUTPUT" ||
+    fail "metadata writable by others: no debug line
+$RUN_OUTPUT"
+  expect_requests "metadata writable by others" "$(printf '/metadata/%s\n' '2.root.json 200' '3.root.json 404' \
+    'timestamp.json 200' 'snapshot.json 200' 'targets.json 200'; config_requests)"
+
+  note "a trusted root that others may change refuses"
+  chmod o+w "$trusted"
+  rm "$install_dir/last.ini"
+  run_engine NqHTTPDownload 0
+  chmod o-w "$trusted"
+  expect_refused "trusted root writable by others" "[QTESS] metadata: root " "$not_authenticated" ""
+  grep -qF "is writable by Everyone" <<<"$RUN_OUTPUT" || fail "trusted root writable by others: the line does not say why
+$RUN_OUTPUT"
+
+  note "a trusted root that cannot be read refuses, never falls back to no checks"
+  rm "$trusted"
+  run_engine NqHTTPDownload 0
+  expect_refused "unreadable trusted root" "[QTESS] metadata: root " "$not_authenticated" ""
+  grep -qF "cannot be read" <<<"$RUN_OUTPUT" || fail "unreadable trusted root: the line does not say why
+$RUN_OUTPUT"
+}
+
 case $scenario in
   updates) scenario_updates ;;
+  signed) scenario_signed ;;
   server-stopped) scenario_server_stopped ;;
   copy-down) scenario_copy_down ;;
   resume) scenario_resume ;;

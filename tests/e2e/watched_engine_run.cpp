@@ -4,8 +4,10 @@
 // line of the desktop and answers every "Tessarin Suite" box with OK, as a
 // user would. For the end-to-end tests against a real web server.
 //
-//   watched_engine_run NqHTTPDownload|NqHTTPCopyDown URL INSTALLDIR SHOWPROGRESS
+//   watched_engine_run NqHTTPDownload|NqHTTPCopyDown|NqIsExistUpdate URL INSTALLDIR SHOWPROGRESS
 //
+// (NqIsExistUpdate takes neither the URL nor the flag: it asks the servers
+// the Info record names.)
 // Prints "result N", then "box: TEXT" per box seen and "line: TEXT" per debug
 // line, in order. Exit code: 0 when the call was made, 100 for a usage
 // error, 101 when the engine could not be loaded or called.
@@ -41,9 +43,9 @@ std::string OneLine(const std::string& text) {
 
 int main(int argc, char** argv) {
   tess_test::EngineCall call;
-  if (argc != 5 || !tess_test::EngineEntryFromName(argv[1], &call.entry) ||
-      call.entry == tess_test::EngineEntry::kNqIsExistUpdate) {
-    std::fprintf(stderr, "usage: watched_engine_run NqHTTPDownload|NqHTTPCopyDown URL INSTALLDIR SHOWPROGRESS\n");
+  if (argc != 5 || !tess_test::EngineEntryFromName(argv[1], &call.entry)) {
+    std::fprintf(stderr,
+                 "usage: watched_engine_run NqHTTPDownload|NqHTTPCopyDown|NqIsExistUpdate URL INSTALLDIR SHOWPROGRESS\n");
     return kExitUsage;
   }
   call.url = argv[2];
