@@ -16,7 +16,7 @@
 
 namespace tess::tuf {
 
-// The specification version every part written here declares.
+// The spec_version that every metadata file written here declares.
 constexpr const char kWrittenSpecVersion[] = "1.0.31";
 
 // One top-level role of a root: its public key objects and threshold.
