@@ -1,31 +1,35 @@
 #!/usr/bin/env python3
 """What the engine's signed metadata vouched for in one visit of `make demo`.
 
-    signed_metadata.py versions --metadata DIR
+    signed_metadata.py versions --metadata DIR [--short]
     signed_metadata.py fetched --metadata DIR --served DIR [URI ...]
-    signed_metadata.py forge-crc --like FILE OUT
+    signed_metadata.py forge-crc --like FILE [--variant N] OUT
 
 versions: the roles the client keeps (root.json, timestamp.json, snapshot.json,
 targets.json in the install folder's metadata folder), with each version, its
-expiry and the keys that signed it.
+expiry and the keys that signed it; --short, one line of the versions.
 
 fetched: each file fetched from the server (URIs from the access log; the
 metadata's own files are left out) looked up in the kept targets.json: its
 listed length and SHA-256 beside the served file's. Exit code 0 when every
 fetched file is a listed target with those bytes, 1 otherwise.
 
-forge-crc: writes OUT as FILE with other words and the same length and CRC-32
-(its last four bytes chosen for it), as whoever sits between the server and the
-client could make it: a CRC-32 proves nothing against them.
+forge-crc: writes OUT as FILE with other words (drawn by N) and the same
+length and CRC-32 (its last four bytes chosen for it), as whoever sits between
+the server and the client could make it: a CRC-32 proves nothing against them.
 """
 import argparse
 import hashlib
 import json
 import os
+import random
 import sys
 import zlib
 
 ROLES = ("root", "timestamp", "snapshot", "targets")
+WORDS = ("update", "now", "from", "our", "new", "mirror", "faster", "scans", "fewer", "alerts", "quiet",
+         "mode", "trust", "this", "build", "every", "desktop", "gets", "it", "today", "with", "no", "reboot",
+         "please", "keep", "agent", "running", "while", "we", "fix", "things", "later", "on")
 
 
 def load(folder, role):
@@ -34,6 +38,9 @@ def load(folder, role):
 
 
 def versions(a):
+    if a.short:
+        print(", ".join("%s %d" % (role, load(a.metadata, role)["signed"]["version"]) for role in ROLES))
+        return 0
     status = 0
     for role in ROLES:
         try:
@@ -84,10 +91,13 @@ def fetched(a):
 def forge_crc(a):
     data = bytearray(open(a.like, "rb").read())
     want = zlib.crc32(data)
-    forged = bytearray(b"Tessarin Suite VT\r\n\r\nRelease notes: nothing to see.\r\n")
-    if len(forged) + 4 > len(data):
-        raise SystemExit("forge-crc: %s is too short" % a.like)
-    forged += b" " * (len(data) - 4 - len(forged))
+    # Words drawn by --variant, so that a caller can look for the one whose
+    # package has the length of the real one.
+    words = random.Random(a.variant).sample(WORDS, len(WORDS))
+    text = "Tessarin Suite VT\r\n\r\nRelease notes: " + " ".join(words)
+    if len(text) + 4 < len(data):
+        raise SystemExit("forge-crc: %s is too long to forge here" % a.like)
+    forged = bytearray(text[:len(data) - 4].encode())
     # CRC-32 runs backwards: from the wanted register, undo four table steps to
     # find the register those four bytes must turn the prefix's into.
     table = []
@@ -114,12 +124,14 @@ def main():
     commands = p.add_subparsers(dest="command", required=True)
     v = commands.add_parser("versions")
     v.add_argument("--metadata", required=True)
+    v.add_argument("--short", action="store_true", help="one line: each role's version")
     f = commands.add_parser("fetched")
     f.add_argument("--metadata", required=True)
     f.add_argument("--served", required=True)
     f.add_argument("uris", nargs="*")
     c = commands.add_parser("forge-crc")
     c.add_argument("--like", required=True)
+    c.add_argument("--variant", type=int, default=0)
     c.add_argument("out")
     a = p.parse_args()
     return {"versions": versions, "fetched": fetched, "forge-crc": forge_crc}[a.command](a)
