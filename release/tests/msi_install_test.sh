@@ -109,6 +109,10 @@ wine "$build/bin/pagehost.exe" --hidden --seconds 1 "$(winepath -w "$page")" >"$
   fail "pagehost could not host the control (exit $?): $(tr -d '\r' < "$work/pagehost.log")"
 
 echo "== the sample page runs the control's sequence from the MSI's installation"
+# The suite here is published without keys, and TRUSTROOT above names no file:
+# an engine given a trusted root it cannot read refuses every update (the
+# signed end-to-end test shows it), so the visit runs without that value.
+wine reg delete "$policy" /v TrustRoot /f >/dev/null 2>&1 || fail "could not remove the TrustRoot policy value"
 sed -e "s|@SITE@|$site|g" -e "s|@PROCESS@|FALSE|g" "$scripts/../demo/page.html" > "$work/install.html"
 wine "$build/bin/page_visit_demo.exe" "$(winepath -w "$work/install.html")" "$site/install.html" 6 2>&1 |
   tr -d '\r' > "$work/visit.txt" || fail "the page visit failed (exit $?)"
