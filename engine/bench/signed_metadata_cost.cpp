@@ -6,12 +6,17 @@
 // each file: reading it from disk, its SHA-256, reading its JSON (with the
 // canonical form of what was signed) and checking its signatures; then the
 // SHA-256 of each further file named (the configuration files checked
-// against the targets).
+// against the targets). Then the whole refresh as a no-op makes it (no next
+// root, the same timestamp again, the kept snapshot and targets reused), here
+// from the folder instead of the server, and a lookup of every listed target
+// (as the engine looks up every file of its plan).
 //
 //   signed_metadata_cost METADATA_DIR [FILE...]
 //
 //   role BYTES READ_MS SHA256_MS JSON_MS SIGNATURES_MS
 //   file BYTES SHA256_MS PATH
+//   refresh MS
+//   lookups COUNT MS
 //
 // Each figure is the median of five rounds, in milliseconds. Exit code 0 when
 // every file was read and verified, 1 otherwise (the reason on stderr), 100
@@ -21,13 +26,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "client_interfaces.h"
 #include "cng_signature_check.h"
 #include "metadata.h"
 #include "role_verification.h"
+#include "tuf_client.h"
 
 namespace {
 
@@ -61,6 +70,41 @@ bool ReadWhole(const std::string& path, std::string* bytes) {
   CloseHandle(file);
   return ok;
 }
+
+// The kept metadata folder as both the server and the store: "timestamp.json"
+// is the kept one again, and there is no next root. What the client saves is
+// held in memory, so the folder stays as the engine left it.
+class FolderAsServer final : public tess::tuf::MetadataFetcher, public tess::tuf::MetadataStore {
+ public:
+  explicit FolderAsServer(const std::string& dir) : dir_(dir) {}
+  tess::tuf::FetchResult Fetch(const std::string& name, std::uint64_t) override {
+    tess::tuf::FetchResult result;
+    result.status = ReadWhole(dir_ + "\\" + name, &result.bytes) ? tess::tuf::FetchResult::Status::kOk
+                                                                  : tess::tuf::FetchResult::Status::kNotFound;
+    return result;
+  }
+  std::optional<std::string> Load(const std::string& role) override {
+    auto saved = saved_.find(role);
+    if (saved != saved_.end()) return saved->second;
+    std::string bytes;
+    if (!ReadWhole(dir_ + "\\" + role + ".json", &bytes)) return std::nullopt;
+    return bytes;
+  }
+  bool Save(const std::string& role, std::string_view bytes) override {
+    saved_[role] = std::string(bytes);
+    return true;
+  }
+  void Remove(const std::string& role) override { saved_.erase(role); }
+
+ private:
+  std::string dir_;
+  std::map<std::string, std::string> saved_;
+};
+
+class SystemClock final : public tess::tuf::Clock {
+ public:
+  std::int64_t NowUtcSeconds() const override { return static_cast<std::int64_t>(std::time(nullptr)); }
+};
 
 int Fail(const std::string& what) {
   std::fprintf(stderr, "signed_metadata_cost: %s\n", what.c_str());
@@ -112,5 +156,29 @@ int main(int argc, char** argv) {
     const double shaMs = MedianMs([&] { tess::tuf::Sha256Hex(bytes, crypto); });
     std::printf("file %zu %.3f %s\n", bytes.size(), shaMs, argv[i]);
   }
+  SystemClock clock;
+  std::string failure;
+  std::vector<std::string> paths;
+  const double refreshMs = MedianMs([&] {
+    FolderAsServer folder(dir);
+    tess::tuf::TufClient client(folder, folder, clock, crypto);
+    if (auto failed = client.Refresh()) failure = failed->Line();
+    if (paths.empty() && failure.empty())
+      for (const auto& listed : client.targets().at("targets").targets) paths.push_back(listed.first);
+  });
+  if (!failure.empty()) return Fail(failure);
+  std::printf("refresh %.3f\n", refreshMs);
+  FolderAsServer folder(dir);
+  tess::tuf::TufClient client(folder, folder, clock, crypto);
+  if (auto failed = client.Refresh()) return Fail(failed->Line());
+  const double lookupMs = MedianMs([&] {
+    for (const std::string& path : paths) {
+      const tess::tuf::TargetLookup lookup = client.Lookup(path);
+      if (lookup.outcome != tess::tuf::TargetLookup::Outcome::kFound) failure = lookup.Line();
+      else client.TargetFileName(path, lookup.target);
+    }
+  });
+  if (!failure.empty()) return Fail(failure);
+  std::printf("lookups %zu %.3f\n", paths.size(), lookupMs);
   return 0;
 }
