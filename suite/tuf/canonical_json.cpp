@@ -5,50 +5,91 @@
 
 namespace tess::tuf {
 
-bool ReadJson(std::string_view text, nlohmann::json& value, std::string& reason) {
-  // The parser tells each member name as it comes; a stack of the names seen
-  // in each open object finds a name given twice (the parser itself would
-  // keep the last one silently).
-  std::vector<std::set<std::string>> open_objects;
-  std::string fault;
-  auto watch = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-    using Event = nlohmann::json::parse_event_t;
-    if (!fault.empty()) return false;
-    if (depth > kMaxJsonDepth) {
-      fault = "is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+namespace {
+
+// Reads a text only for what the parser would let pass silently: a member
+// name given twice in one object (the parser keeps the last) and nesting
+// deeper than kMaxJsonDepth. A stack of the names seen in each open object;
+// building no document, it costs about as much as a plain parse. (The
+// parser's own callback would do the same, but re-scans the enclosing object
+// after every member, which grows with the square of a large targets list.)
+class NameCheck {
+ public:
+  using Json = nlohmann::json;
+
+  const std::string& fault() const { return fault_; }
+
+  bool null() { return Value(); }
+  bool boolean(bool) { return Value(); }
+  bool number_integer(Json::number_integer_t) { return Value(); }
+  bool number_unsigned(Json::number_unsigned_t) { return Value(); }
+  bool number_float(Json::number_float_t, const Json::string_t&) { return Value(); }
+  bool string(Json::string_t&) { return Value(); }
+  bool binary(Json::binary_t&) { return Value(); }
+  bool start_object(std::size_t) {
+    if (!Within(open_)) return false;
+    ++open_;
+    objects_.emplace_back(open_);
+    return true;
+  }
+  bool key(Json::string_t& name) {
+    if (!Within(open_)) return false;
+    if (!objects_.empty() && objects_.back().level == open_ && !objects_.back().names.insert(name).second) {
+      fault_ = "names the member \"" + name + "\" twice in one object";
       return false;
     }
-    switch (event) {
-      case Event::object_start:
-        open_objects.emplace_back();
-        break;
-      case Event::object_end:
-        if (!open_objects.empty()) open_objects.pop_back();
-        break;
-      case Event::key:
-        if (!open_objects.empty() && !open_objects.back().insert(parsed.get<std::string>()).second) {
-          fault = "names the member \"" + parsed.get<std::string>() + "\" twice in one object";
-          return false;
-        }
-        break;
-      default:
-        break;
-    }
     return true;
+  }
+  bool end_object() {
+    if (!objects_.empty()) objects_.pop_back();
+    --open_;
+    return true;
+  }
+  bool start_array(std::size_t) {
+    if (!Within(open_)) return false;
+    ++open_;
+    return true;
+  }
+  bool end_array() {
+    --open_;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+ private:
+  struct OpenObject {
+    explicit OpenObject(int at) : level(at) {}
+    int level;
+    std::set<std::string> names;
   };
+
+  bool Value() { return Within(open_); }
+  // Containers open around the current event: as deep as the document goes.
+  bool Within(int depth) {
+    if (depth <= kMaxJsonDepth) return true;
+    fault_ = "is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+    return false;
+  }
+
+  int open_ = 0;
+  std::vector<OpenObject> objects_;
+  std::string fault_;
+};
+
+}  // namespace
+
+bool ReadJson(std::string_view text, nlohmann::json& value, std::string& reason) {
+  NameCheck check;
   nlohmann::json parsed;
   try {
-    parsed = nlohmann::json::parse(text.begin(), text.end(), watch, /*allow_exceptions=*/true,
+    if (!nlohmann::json::sax_parse(text.begin(), text.end(), &check, nlohmann::json::input_format_t::json,
+                                   /*strict=*/true, /*ignore_comments=*/false)) {
+      reason = check.fault().empty() ? "is not valid JSON" : check.fault();
+      return false;
+    }
+    parsed = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/true,
                                    /*ignore_comments=*/false);
   } catch (const nlohmann::json::exception&) {
-    reason = "is not valid JSON";
-    return false;
-  }
-  if (!fault.empty()) {
-    reason = fault;
-    return false;
-  }
-  if (parsed.is_discarded()) {
     reason = "is not valid JSON";
     return false;
   }
