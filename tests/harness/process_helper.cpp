@@ -120,8 +120,13 @@ bool ChildProcess::Launch(const std::string& program, const std::string& command
   std::string line = command_line;
   PROCESS_INFORMATION info = {};
   const bool has_dir = program.find_first_of("\\/:") != std::string::npos;
+  // A console program whose output is captured needs no console of its own:
+  // under Wine, making one (conhost) for each start lost about one start in
+  // five hundred, the new process ending before its start-up completed
+  // (ERROR_INTERNAL_ERROR from CreateProcess).
+  const DWORD flags = options.capture_output ? CREATE_NO_WINDOW : 0;
   if (!CreateProcessA(has_dir ? program.c_str() : nullptr, &line[0], nullptr, nullptr,
-                      options.capture_output ? TRUE : FALSE, 0,
+                      options.capture_output ? TRUE : FALSE, flags,
                       environment.empty() ? nullptr : &environment[0],
                       options.working_dir.empty() ? nullptr : options.working_dir.c_str(),
                       &startup, &info)) {
