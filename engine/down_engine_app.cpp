@@ -90,7 +90,7 @@ StepContext CDownEngineApp::Context(int showProgress, const std::string& sourceU
   FetchSource engine{{engineUrl}, [](const std::string& url) { return IsTrustedEngineUrl(url); }};
   return StepContext{m_settings, instance(), folders, m_sWorkDir, m_bCopyDown != 0, showProgress,
                      std::move(source), std::move(engine), places, m_packer, m_plan, *m_progress, m_pendingMoves,
-                     m_metadata};
+                     m_metadata, {}};
 }
 
 void CDownEngineApp::StartCall() {
@@ -120,6 +120,8 @@ int CDownEngineApp::HttpDownload(const std::string& url, const std::string& inst
   StepContext ctx = Context(showProgress, url, m_settings.m_sUrlEngine);
   // Nothing is fetched past metadata that failed.
   if (Conclude(m_steps.RefreshSignedMetadata(ctx))) Conclude(m_steps.PrepareUpdate(ctx));
+  // Signed updates check every package before the first file is placed.
+  if (m_bContinue && !Conclude(m_steps.FetchPackagesAhead(ctx))) m_progress->Close();
   if (!m_bContinue) {
     RemoveAgentOnFailure();
     return 0;

@@ -36,22 +36,28 @@ bool IsInUseError(DWORD error) {
 
 // A fresh file in the work folder that receives one fetched package; removed
 // with the object. Its name can never be one of the work folder's own files
-// ("tsman.cfg", "engine.cfg", ...), whatever a target is called.
+// ("tsman.cfg", "engine.cfg", ...), whatever a target is called. A package
+// fetched ahead is used where it is, and removed with the object too.
 class FetchedPackageFile {
  public:
   explicit FetchedPackageFile(const std::string& workDir) {
     char path[MAX_PATH] = {};
-    if (GetTempFileNameA(workDir.c_str(), "tse", 0, path)) path_ = path;
+    if (GetTempFileNameA(workDir.c_str(), "tse", 0, path)) fresh_ = path;
+    package_ = fresh_;
   }
   ~FetchedPackageFile() {
-    if (!path_.empty()) DeleteFileA(path_.c_str());
+    if (!fresh_.empty()) DeleteFileA(fresh_.c_str());
+    if (package_ != fresh_) DeleteFileA(package_.c_str());
   }
   FetchedPackageFile(const FetchedPackageFile&) = delete;
   FetchedPackageFile& operator=(const FetchedPackageFile&) = delete;
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return package_; }
+  // For FetchPlannedPackage, which may name the package fetched ahead.
+  std::string* pathToFill() { return &package_; }
 
  private:
-  std::string path_;
+  std::string fresh_;
+  std::string package_;
 };
 
 // The step's result for a file that did not reach its place.
@@ -84,9 +90,9 @@ StepResult ReplaceEngineFile(StepContext& ctx, const PlannedFile& file, bool* pl
     ctx.progress.EnsureWindow(ctx.showProgress);
     ctx.progress.ShowFileName(file.targetName);
   }
-  const FetchedPackageFile fetched(ctx.workDir);
+  FetchedPackageFile fetched(ctx.workDir);
   if (fetched.path().empty()) return StepResult::Failure(kCopyErrorMessage, "no file for an engine package");
-  switch (FetchPlannedPackage(ctx, file, fetched.path(), ctx.showProgress)) {
+  switch (FetchPlannedPackage(ctx, file, fetched.pathToFill(), ctx.showProgress)) {
     case FileOutcome::kPlaced:
       break;
     case FileOutcome::kMissing:

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "debug_output.h"
+#include "engine_resources.h"
 #include "file_fetch.h"
 #include "file_system.h"
 #include "transfer_bound.h"
@@ -76,8 +77,13 @@ bool PlanVouchedFor(StepContext& ctx) {
   return true;
 }
 
-FileOutcome FetchPlannedPackage(StepContext& ctx, const PlannedFile& file, const std::string& packagePath,
+FileOutcome FetchPlannedPackage(StepContext& ctx, const PlannedFile& file, std::string* packagePath,
                                 int showWindow) {
+  std::string fetchedAhead = ctx.fetchedAhead.Take(file);
+  if (!fetchedAhead.empty()) {
+    *packagePath = std::move(fetchedAhead);
+    return FileExists(*packagePath) ? FileOutcome::kPlaced : FileOutcome::kMissing;
+  }
   FetchLimits limits;
   // A line whose size is no number still has one in the 32-bit range the
   // clients count in.
@@ -87,9 +93,43 @@ FileOutcome FetchPlannedPackage(StepContext& ctx, const PlannedFile& file, const
   limits.resumable = true;
   const FetchSource& server =
       file.source == PlannedFile::Source::kEngine ? ctx.engineServer : ctx.sourceServer;
-  const FileOutcome fetched = FetchFile(ctx, server, file.urlPath, packagePath, showWindow, limits);
+  const FileOutcome fetched = FetchFile(ctx, server, file.urlPath, *packagePath, showWindow, limits);
   if (fetched != FileOutcome::kPlaced) return fetched;
-  return FileExists(packagePath) ? FileOutcome::kPlaced : FileOutcome::kMissing;
+  return FileExists(*packagePath) ? FileOutcome::kPlaced : FileOutcome::kMissing;
+}
+
+StepResult FetchPackagesAhead(StepContext& ctx) {
+  if (!ctx.metadata.active() || ctx.copyDown) return StepResult::Success();
+  ctx.progress.EnablePercent();
+  for (const auto* files : {&ctx.plan.engineFiles(), &ctx.plan.manifestFiles()}) {
+    for (const PlannedFile& file : *files) {
+      if (ctx.showProgress) {
+        ctx.progress.EnsureWindow(ctx.showProgress);
+        ctx.progress.ShowFileName(file.targetName);
+      }
+      // A name of its own in the work folder: no configuration file, no
+      // other package and no later fetch of this call can take it.
+      char name[MAX_PATH] = {};
+      if (!GetTempFileNameA(ctx.workDir.c_str(), "tsv", 0, name)) {
+        ctx.fetchedAhead.DeleteAll();
+        return StepResult::Failure(kCopyErrorMessage, "no file in the work folder for a package");
+      }
+      std::string path = name;
+      const FileOutcome fetched = FetchPlannedPackage(ctx, file, &path, ctx.showProgress);
+      if (fetched == FileOutcome::kPlaced) {
+        ctx.fetchedAhead.Add(file, path);
+        continue;
+      }
+      DeleteFileA(path.c_str());
+      ctx.fetchedAhead.DeleteAll();
+      if (fetched == FileOutcome::kNotVouchedFor)
+        return StepResult::Failure(kNotAuthenticatedMessage, "the signed metadata does not vouch for a package");
+      if (fetched == FileOutcome::kMissing) return StepResult::Failure(kCopyErrorMessage, "a fetched package is missing");
+      if (file.source == PlannedFile::Source::kEngine) tess::DebugLine("Error(engine file) : UrlDownload");
+      return StepResult::Failure(kDownloadErrorMessage, "a package could not be fetched");
+    }
+  }
+  return StepResult::Success();
 }
 
 bool VerifyUnpackedFile(const PackerFunctionTable& packer, const PlannedFile& file, const std::string& unpackedPath) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "step_context.h"
+#include "step_result.h"
 #include "update_plan.h"
 
 namespace tess::engine {
@@ -51,11 +52,23 @@ bool PlanVouchedFor(StepContext& ctx);
 
 // Fetches the package of `file` from its server (the update server and its
 // mirrors for a manifest file, the engine server for an engine file) into
-// `packagePath`, with the progress window when `showWindow` is set. The
+// `*packagePath`, with the progress window when `showWindow` is set. The
 // transfer may bring no more than the largest package its line's size allows
 // (PackageTransferBound), and a broken transfer of a large package is resumed.
-FileOutcome FetchPlannedPackage(StepContext& ctx, const PlannedFile& file, const std::string& packagePath,
+// A package fetched ahead (FetchPackagesAhead) is not fetched again:
+// `*packagePath` becomes the path it waits at, and the caller deletes it.
+FileOutcome FetchPlannedPackage(StepContext& ctx, const PlannedFile& file, std::string* packagePath,
                                 int showWindow);
+
+// The step that, with the signed metadata active and outside copy-down mode,
+// fetches every planned package (engine files first, then manifest files, in
+// plan order) into the work folder, each checked against the metadata as
+// FetchFile checks, before any file is placed. Fails at the first package
+// that is not vouched for ("STR_105"), cannot be fetched ("STR_107"; an engine
+// file also writes "Error(engine file) : UrlDownload") or is missing
+// ("STR_108"), and then deletes the packages fetched so far. Without the
+// metadata, or in copy-down mode, does nothing.
+StepResult FetchPackagesAhead(StepContext& ctx);
 
 // Checks the package at `packagePath` (the package library must be loaded),
 // unpacks its entry beside `destination`, verifies it (VerifyUnpackedFile)

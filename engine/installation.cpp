@@ -45,9 +45,9 @@ StepResult InstallOne(StepContext& ctx, const PlannedFile& file, bool* placed) {
     ctx.progress.EnsureWindow(ctx.showProgress);
     ctx.progress.ShowFileName(file.targetName);
   }
-  const std::string package = PackagePath(ctx, file);
+  std::string package = PackagePath(ctx, file);
   FileResult result;
-  result.outcome = FetchPlannedPackage(ctx, file, package, ctx.showProgress);
+  result.outcome = FetchPlannedPackage(ctx, file, &package, ctx.showProgress);
   if (result.ok()) result = InstallFromPackage(ctx, file, package, file.installedPath, !file.neverReplace);
   // The package is done with: removing it now is far cheaper under Wine than
   // leaving it to the removal of the whole work folder.
@@ -129,7 +129,8 @@ StepResult DownloadPlanFiles(StepContext& ctx) {
   ctx.progress.EnablePercent();
   for (const PlannedFile& file : ctx.plan.manifestFiles()) {
     if (ctx.showProgress) ctx.progress.ShowFileName(file.targetName);
-    const FileOutcome fetched = FetchPlannedPackage(ctx, file, PackagePath(ctx, file), ctx.showProgress);
+    std::string package = PackagePath(ctx, file);
+    const FileOutcome fetched = FetchPlannedPackage(ctx, file, &package, ctx.showProgress);
     if (fetched == FileOutcome::kNotVouchedFor)
       return StepResult::Failure(kNotAuthenticatedMessage, "the signed metadata does not vouch for a planned package");
     if (fetched != FileOutcome::kPlaced)

@@ -1,6 +1,7 @@
 #include "session_steps.h"
 
 #include "engine_update.h"
+#include "file_pipeline.h"
 #include "file_system.h"
 #include "installation.h"
 #include "manifest.h"
@@ -15,6 +16,7 @@ constexpr SessionSteps kRealSteps = {
     WriteUninstallEntry,      // WriteUninstallEntry
     RefreshSignedMetadata,    // RefreshSignedMetadata
     PrepareUpdate,            // PrepareUpdate
+    FetchPackagesAhead,       // FetchPackagesAhead
     UpdateEngineFiles,        // UpdateEngineFiles
     InstallImmediately,       // InstallImmediately
     DownloadPlanFiles,        // DownloadPlanFiles

@@ -22,6 +22,9 @@ struct SessionSteps {
   // The pre-check: work directory, package library, engine descriptors,
   // manifest, the plan (manifest.h).
   StepResult (*PrepareUpdate)(StepContext& ctx);
+  // With the signed metadata: every planned package fetched and checked
+  // before the first file is placed (file_pipeline.h).
+  StepResult (*FetchPackagesAhead)(StepContext& ctx);
   // The engine update (engine_update.h).
   StepResult (*UpdateEngineFiles)(StepContext& ctx);
   // The immediate installation (installation.h).

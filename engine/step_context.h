@@ -9,6 +9,7 @@
 
 #include "file_fetch.h"
 #include "install_location.h"
+#include "packages_fetched_ahead.h"
 #include "pending_moves.h"
 #include "plugin_binding.h"
 #include "progress_sink.h"
@@ -33,6 +34,7 @@ struct StepContext {
   ProgressSink& progress;
   PendingMoveList& pendingMoves;
   SignedMetadata& metadata;         // the refreshed signed metadata (inactive without a trusted root)
+  PackagesFetchedAhead fetchedAhead;  // packages checked before the first file is placed (signed updates)
 };
 
 }  // namespace tess::engine
