@@ -24,15 +24,19 @@
 #                   the download warning and nothing changed
 #   signed          the tree signed by nqpack publish --keys and the client
 #                   trusting its first root by policy (TrustRoot): a first
-#                   install and a no-op update verify the metadata; a package
-#                   changed on the server without new metadata, a package the
-#                   metadata no longer lists, a timestamp rolled back and an
-#                   expired one are refused with the authentication warning,
-#                   a missing metadata file with the download warning;
-#                   nothing placed; the availability query answers 0 after
-#                   a failed verification; a root rotation is taken; a
-#                   trusted root or kept metadata that others may change is
-#                   not trusted
+#                   install, a no-op update and one changed file verify the
+#                   metadata; a package changed on the server without new
+#                   metadata, one swapped for another signed target, an
+#                   endless metadata file, a package the metadata no longer
+#                   lists, a timestamp rolled back and an expired one, a root
+#                   rotation only the new keys sign, targets signed by a key
+#                   that is not the role's or below the threshold, and a
+#                   mirror serving a forged package are refused with the
+#                   authentication warning, a missing metadata file with the
+#                   download warning; nothing placed; the availability query
+#                   answers 0 after a failed verification; a root rotation
+#                   is taken; a trusted root or kept metadata that others may
+#                   change is not trusted
 #   cleanup         stops every server of WORK_DIR and removes the policy this
 #                   script writes (the ctest cleanup fixture runs it, so a
 #                   killed test leaves nothing behind)
@@ -479,23 +483,28 @@ $RUN_OUTPUT"
 }
 
 # The refusal of one run: the engine returned 0, wrote the debug line,
-# showed the warning, and placed nothing (last.ini, removed on the client so
-# that it is fetched, is still missing; every other file is as it was).
-# "Update" is FALSE after a refused fetch, and not written at all when the
-# metadata failed or the plan names a file it does not list, as after any
-# failed pre-check.
-expect_refused() { # WHAT LINE-PREFIX BOX UPDATE
+# showed the warning, and placed nothing (the files removed on the client so
+# that they are fetched, last.ini unless named, are still missing; every
+# other file is as it was). With a trusted root every package is checked
+# before the first file is placed: a refusal, of metadata or of a package,
+# ends the run before "Update" is written, as a failed pre-check does.
+expect_refused() { # WHAT LINE-PREFIX BOX UPDATE [REMOVED-TARGETS]
   expect_run "$1" 0 "$4"
   grep -qF "line: $2" <<<"$RUN_OUTPUT" || fail "$1: no debug line \"$2...\"
 $RUN_OUTPUT"
   grep -qxF "box: $3" <<<"$RUN_OUTPUT" || fail "$1: no warning \"$3\"
 $RUN_OUTPUT"
-  [ ! -e "$install_dir/last.ini" ] || fail "$1: last.ini was placed"
-  local target
-  for target in first.txt big.dat english.txt; do
-    cmp -s "$(installed_path "$target")" "$suite/$target" || fail "$1: $target changed"
+  local removed=" ${5:-last.ini} " target
+  for target in "${selected_targets[@]}"; do
+    if [[ $removed == *" $target "* ]]; then
+      [ ! -e "$(installed_path "$target")" ] || fail "$1: $target was placed"
+    else
+      cmp -s "$(installed_path "$target")" "$suite/$target" || fail "$1: $target changed"
+    fi
   done
 }
+
+forge() { python3 "$here/forge_metadata.py" "$@"; }
 
 scenario_signed() {
   local keys=$dir/keys trusted=$dir/trusted-root.json
@@ -546,8 +555,43 @@ $RUN_OUTPUT"
   cp "$staging/PACK/last.ui" "$published/PACK/last.ui"
   rm "$install_dir/last.ini"
   run_engine NqHTTPDownload 0
-  expect_refused "changed package" "[QTESS] PACK/last.ui: not vouched for (" "$not_authenticated" FALSE
+  expect_refused "changed package" "[QTESS] PACK/last.ui: not vouched for (" "$not_authenticated" ""
   cp "$dir/last.ui.good" "$published/PACK/last.ui"
+
+  note "a package swapped for another signed target: nothing placed, not even the files before it"
+  cp "$published/PACK/first.ui" "$published/PACK/last.ui"
+  rm "$install_dir/first.txt"
+  mark_log
+  run_engine NqHTTPDownload 0
+  expect_refused "swapped package" "[QTESS] PACK/last.ui: not vouched for (" "$not_authenticated" "" \
+    "first.txt last.ini"
+  # Both packages were fetched and checked before the first file could be placed.
+  expect_requests "swapped package" "$(printf '/metadata/2.root.json 404\n/metadata/timestamp.json 200\n'
+    config_requests; printf '/PACK/%s 200\n' first.ui last.ui)"
+  cp "$dir/last.ui.good" "$published/PACK/last.ui"
+  cp "$suite/first.txt" "$install_dir/first.txt"
+
+  note "an endless metadata file"
+  cp "$published/metadata/timestamp.json" "$dir/timestamp.good"
+  # 1 GiB that takes no room on disk: a start of JSON, then zeros. Served at
+  # 4 MB/s, as a network delivers it: Wine's download service reads a body
+  # that arrives faster than it reads in one loop, which no abort breaks
+  # (url_transfer.cpp).
+  printf '{"signed": {"_type": "timestamp", "x": "' >"$published/metadata/timestamp.json"
+  truncate -s 1G "$published/metadata/timestamp.json"
+  local port=${url##*:}
+  TESS_NGINX_LIMIT_RATE=4m start_server "$port"
+  mark_log
+  run_engine NqHTTPDownload 0
+  start_server "$port"
+  expect_refused "endless timestamp" "[QTESS] metadata: timestamp timestamp.json is longer than 16384 bytes" \
+    "$not_authenticated" ""
+  local sent
+  sent=$(tail -n +$((log_mark + 1)) "$state/logs/access.log" | awk '$2 == "/metadata/timestamp.json" { print $4 }')
+  [ -n "$sent" ] && [ "$sent" -lt $((16 << 20)) ] ||
+    fail "endless timestamp: the engine read on (nginx sent ${sent:-nothing} of $((1 << 30)) bytes)"
+  note "   nginx sent $sent bytes of the endless timestamp"
+  cp "$dir/timestamp.good" "$published/metadata/timestamp.json"
 
   note "a package the metadata does not list"
   python3 -c '
@@ -559,13 +603,21 @@ json.dump(metadata, open(sys.argv[1], "w"))' "$published/metadata/targets.json"
   run_engine NqHTTPDownload 0
   expect_refused "not listed" "[QTESS] PACK/last.ui: not vouched for (no role lists it)" "$not_authenticated" ""
 
-  note "a timestamp rolled back"
+  note "one file changed, republished"
   publish_signed  # lists last.ui again
   cp "$published/metadata/timestamp.json" "$dir/timestamp.old"
-  publish_signed  # a new timestamp only
+  printf 'first, version 2\r\n' >"$suite/first.txt"
+  publish_signed
+  mark_log
   run_engine NqHTTPDownload 0
-  expect_run "after republishing" 1 TRUE
+  expect_run "one file changed" 1 TRUE
+  expect_installed_suite "one file changed"
+  # last.ini is fetched too: the refusal before left it missing.
+  expect_requests "one file changed" "$(printf '/metadata/%s\n' '2.root.json 404' 'timestamp.json 200' \
+    'snapshot.json 200' 'targets.json 200'; config_requests; printf '/PACK/%s 200\n' first.ui last.ui)"
   cp "$published/metadata/timestamp.json" "$dir/timestamp.new"
+
+  note "a timestamp rolled back"
   cp "$dir/timestamp.old" "$published/metadata/timestamp.json"
   rm "$install_dir/last.ini"
   run_engine NqHTTPDownload 0
@@ -574,17 +626,7 @@ json.dump(metadata, open(sys.argv[1], "w"))' "$published/metadata/targets.json"
 
   note "an expired timestamp"
   # The next timestamp version, signed by the timestamp key, but expired.
-  python3 -c '
-import json, subprocess, sys
-path, key, public = sys.argv[1:4]
-metadata = json.load(open(path))
-metadata["signed"]["version"] += 1
-metadata["signed"]["expires"] = "2020-01-01T00:00:00Z"
-signed = json.dumps(metadata["signed"], sort_keys=True, separators=(",", ":"), ensure_ascii=False).encode()
-signature = subprocess.run(["openssl", "dgst", "-sha256", "-sign", key], input=signed, capture_output=True,
-                           check=True).stdout
-metadata["signatures"] = [{"keyid": json.load(open(public))["keyid"], "sig": signature.hex()}]
-json.dump(metadata, open(path, "w"))' "$published/metadata/timestamp.json" "$keys/online.key" "$keys/online.pub.json"
+  forge sign "$published/metadata/timestamp.json" --bump --expires 2020-01-01T00:00:00Z --key "$keys/online"
   run_engine NqHTTPDownload 0
   expect_refused "expired timestamp" "[QTESS] metadata: timestamp expired at 2020-01-01T00:00:00Z" \
     "$not_authenticated" ""
@@ -623,10 +665,16 @@ $RUN_OUTPUT"
   cp "$dir/timestamp.new" "$published/metadata/timestamp.json"
 
   note "a root rotation to new keys, signed by the old and the new"
-  mkdir -p "$dir/keys2"
-  "$nqpack" keygen --type ecdsa "$dir/keys2/online" >/dev/null
-  cp "$keys/roles.json" "$dir/keys2/roles.json"
-  "$nqpack" rotate-root --keys "$keys" --new-keys "$dir/keys2" "$published" >/dev/null
+  # The new targets role needs two signatures.
+  local keys2=$dir/keys2 attacker=$dir/attacker
+  mkdir -p "$keys2" "$attacker"
+  "$nqpack" keygen --type ecdsa "$keys2/online" >/dev/null
+  "$nqpack" keygen --type ecdsa "$keys2/second" >/dev/null
+  "$nqpack" keygen --type ecdsa "$attacker/key" >/dev/null
+  sed 's/"targets": {"keys": \["online.key"\], "threshold": 1}/"targets": {"keys": ["online.key", "second.key"], "threshold": 2}/' \
+    "$keys/roles.json" >"$keys2/roles.json"
+  grep -q '"threshold": 2' "$keys2/roles.json" || fail "rotation: roles.json not rewritten"
+  "$nqpack" rotate-root --keys "$keys" --new-keys "$keys2" "$published" >/dev/null
   [ -f "$published/metadata/2.root.json" ] || fail "rotation: no 2.root.json"
   mark_log
   run_engine NqHTTPDownload 0
@@ -635,6 +683,67 @@ $RUN_OUTPUT"
   expect_requests "after the rotation" "$(printf '/metadata/%s\n' '2.root.json 200' '3.root.json 404' \
     'timestamp.json 200' 'snapshot.json 200' 'targets.json 200'; config_requests; echo '/PACK/last.ui 200')"
   cmp -s "$install_dir/metadata/root.json" "$published/metadata/2.root.json" || fail "rotation: the new root is not kept"
+
+  # Each forged row below leaves metadata the client may have kept; the saved
+  # tree and a fresh start from the trusted root undo it.
+  cp -r "$published/metadata" "$dir/metadata.good"
+  restore_metadata() {
+    rm -rf "$published/metadata" "$install_dir/metadata"
+    cp -r "$dir/metadata.good" "$published/metadata"
+  }
+
+  note "a root rotation that only the new keys sign"
+  forge root "$published/metadata" 3 --new-key "$attacker/key" --key "$attacker/key"
+  rm "$install_dir/last.ini"
+  run_engine NqHTTPDownload 0
+  expect_refused "rotation signed by the new keys only" \
+    "[QTESS] metadata: root version 3 has 0 good signatures of the 1 needed by the keys of version 2" \
+    "$not_authenticated" ""
+  restore_metadata
+
+  note "targets signed by a key that is not the role's, and below the threshold"
+  local signers expected
+  while IFS='|' read -r signers expected; do
+    # The snapshot and timestamp keys sign the chain, as their holder would.
+    forge sign "$published/metadata/targets.json" --bump $signers
+    forge chain "$published/metadata" --key "$keys2/online"
+    run_engine NqHTTPDownload 0
+    expect_refused "targets signed by${signers//--key/}" "[QTESS] metadata: targets $expected" "$not_authenticated" ""
+    restore_metadata
+  done <<EOF2
+--key $attacker/key|has 0 good signatures of the 2 needed
+--key $keys2/online|has 1 good signature of the 2 needed
+--key $keys2/online --key $keys2/online|has 1 good signature of the 2 needed
+--key $keys2/online --key $attacker/key|has 1 good signature of the 2 needed
+EOF2
+
+  note "a mirror serving a package the metadata does not vouch for"
+  local mirror_state=$work/$scenario-mirror/nginx mirror
+  rm -rf "$work/$scenario-mirror"
+  cp -r "$published" "$dir/mirror-tree"
+  cp "$staging/PACK/last.ui" "$dir/mirror-tree/PACK/last.ui"
+  mirror=$("$scripts/update-server" start "$mirror_state" "$dir/mirror-tree")
+  trap "\"$scripts/update-server\" stop \"$mirror_state\" >/dev/null 2>&1 || true; finish" EXIT
+  wine reg add "$policy\\UpdateServers" /v 2 /t REG_SZ /d "$mirror" /f >/dev/null
+  wine reg add "$policy\\UpdateMirrors" /v 1 /t REG_SZ /d "$mirror" /f >/dev/null
+  # The update server no longer has the package: the mirror is asked for it.
+  mv "$published/PACK/last.ui" "$dir/last.ui.moved"
+  local mirror_mark
+  mirror_mark=$(wc -l <"$mirror_state/logs/access.log")
+  run_engine NqHTTPDownload 0
+  expect_refused "forged package from a mirror" "[QTESS] PACK/last.ui: not vouched for (" "$not_authenticated" ""
+  tail -n +$((mirror_mark + 1)) "$mirror_state/logs/access.log" | grep -q '^GET /PACK/last.ui 200 ' ||
+    fail "forged package from a mirror: the mirror was not asked"
+  mv "$dir/last.ui.moved" "$published/PACK/last.ui"
+  "$scripts/update-server" stop "$mirror_state" >/dev/null
+  wine reg delete "$policy\\UpdateMirrors" /f >/dev/null
+  wine reg delete "$policy\\UpdateServers" /v 2 /f >/dev/null
+
+  note "the verified update after the refusals"
+  mark_log
+  run_engine NqHTTPDownload 0
+  expect_run "after the refusals" 1 TRUE
+  expect_installed_suite "after the refusals"
 
   # Wine gives Everyone write access to a file whose Unix mode lets others write.
   note "stored metadata that others may change: the chain starts again from the trusted root"
