@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <ctime>
+#include <string>
 
 #include "admin_only_file.h"
 #include "cng_signature_check.h"
@@ -90,6 +91,11 @@ StepResult SignedMetadata::Refresh(const FetchSource& source, const std::string&
     return FailureOf(*failure);
   }
   client_ = parts_->client.get();
+  const auto targets = client_->targets().find("targets");
+  tess::DebugLine("[QTESS] verified metadata: root " + std::to_string(client_->root().version) + ", timestamp " +
+                  std::to_string(client_->timestamp().version) + ", snapshot " +
+                  std::to_string(client_->snapshot().version) + ", targets " +
+                  (targets != client_->targets().end() ? std::to_string(targets->second.version) : "-"));
   return StepResult::Success();
 }
 

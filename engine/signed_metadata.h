@@ -41,6 +41,8 @@ class SignedMetadata {
   // "<base>/metadata/", keeping it under "<installDir>\metadata".
   //   no trusted root: "[QTESS] no trusted root: files are checked by CRC-32
   //     only", success, inactive;
+  //   verified: "[QTESS] verified metadata: root <version>, timestamp
+  //     <version>, snapshot <version>, targets <version>", success, active;
   //   a file that cannot be fetched: "[QTESS] metadata: <role> <reason>",
   //     STR_107;
   //   one that fails verification (signature, threshold, expiry, rollback,

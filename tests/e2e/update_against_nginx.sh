@@ -537,6 +537,9 @@ scenario_signed() {
     printf '/PACK/%s 200\n' first.ui big.ui lang_en.ui last.ui)"
   cmp -s "$install_dir/tsengine.dat" "$suite/tsengine.dat" || fail "signed first install: no engine file"
   ! grep -q 'no trusted root' <<<"$RUN_OUTPUT" || fail "signed first install: the trusted root was not used"
+  grep -qxF 'line: [QTESS] verified metadata: root 1, timestamp 1, snapshot 1, targets 1' <<<"$RUN_OUTPUT" ||
+    fail "signed first install: no line names the verified versions
+$RUN_OUTPUT"
 
   note "no-op: the kept snapshot and targets serve"
   mark_log
@@ -683,6 +686,9 @@ $RUN_OUTPUT"
   expect_requests "after the rotation" "$(printf '/metadata/%s\n' '2.root.json 200' '3.root.json 404' \
     'timestamp.json 200' 'snapshot.json 200' 'targets.json 200'; config_requests; echo '/PACK/last.ui 200')"
   cmp -s "$install_dir/metadata/root.json" "$published/metadata/2.root.json" || fail "rotation: the new root is not kept"
+  grep -qF 'line: [QTESS] verified metadata: root 2, ' <<<"$RUN_OUTPUT" ||
+    fail "after the rotation: no line names root version 2
+$RUN_OUTPUT"
 
   # Each forged row below leaves metadata the client may have kept; the saved
   # tree and a fresh start from the trusted root undo it.
