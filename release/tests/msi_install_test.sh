@@ -50,7 +50,7 @@ cert=$work/cert/test-signing.crt
 msi=$work/TessarinSuiteVT-$version-x64.msi
 "$scripts/dist-msi" "$build/bin" x64 "$version" "$msi" || exit 1
 "$scripts/dist-sign" "$cert" "$work/cert/test-signing.key" "$msi" || exit 1
-msi_win=$(winepath -w "$msi")
+msi_win=$(tess_windows_path "$msi")
 
 # A small suite (the agent and quick-link doubles and a text file), published
 # with nqpack and served by nginx: the site of the sample page.
@@ -66,7 +66,7 @@ Tswarden.exe   | Tswarden.ui   | 1 | 0 | -
 Tsshortcut.exe | Tsshortcut.ui | 1 | 0 | -
 readme.txt     | readme.ui     | 1 | 0 | -
 CFG
-wine "$build/bin/nqpack.exe" publish "$(winepath -w "$work/suite")" "$(winepath -w "$work/server")" >"$work/publish.log" 2>&1 ||
+wine "$build/bin/nqpack.exe" publish "$(tess_windows_path "$work/suite")" "$(tess_windows_path "$work/server")" >"$work/publish.log" 2>&1 ||
   { echo "FAIL: nqpack publish: $(tr -d '\r' < "$work/publish.log")"; exit 1; }
 site=$("$scripts/update-server" start "$work/nginx" "$work/server") || { echo "FAIL: nginx did not start"; exit 1; }
 
@@ -105,7 +105,7 @@ done
 echo "== the page host creates the control from the MSI's registration"
 page=$work/page.html
 printf '<html><body><object classid="clsid:6C46D0C1-1B3C-4D1E-AB6C-3ADEA4D86346" width="146" height="100"></object></body></html>\n' > "$page"
-wine "$build/bin/pagehost.exe" --hidden --seconds 1 "$(winepath -w "$page")" >"$work/pagehost.log" 2>&1 ||
+wine "$build/bin/pagehost.exe" --hidden --seconds 1 "$(tess_windows_path "$page")" >"$work/pagehost.log" 2>&1 ||
   fail "pagehost could not host the control (exit $?): $(tr -d '\r' < "$work/pagehost.log")"
 
 echo "== the sample page runs the control's sequence from the MSI's installation"
@@ -114,7 +114,7 @@ echo "== the sample page runs the control's sequence from the MSI's installation
 # signed end-to-end test shows it), so the visit runs without that value.
 wine reg delete "$policy" /v TrustRoot /f >/dev/null 2>&1 || fail "could not remove the TrustRoot policy value"
 sed -e "s|@SITE@|$site|g" -e "s|@PROCESS@|FALSE|g" "$scripts/../demo/page.html" > "$work/install.html"
-wine "$build/bin/page_visit_demo.exe" "$(winepath -w "$work/install.html")" "$site/install.html" 6 2>&1 |
+wine "$build/bin/page_visit_demo.exe" "$(tess_windows_path "$work/install.html")" "$site/install.html" 6 2>&1 |
   tr -d '\r' > "$work/visit.txt" || fail "the page visit failed (exit $?)"
 for line in '[SarvikWeb]Download Engine' '[SarvikWeb]Success : Loading Tsfetch.dll' '[SarvikWeb]Success : NqHTTPDownload' \
             'Tswarden.exe|/K:AB12CD'; do

@@ -184,7 +184,7 @@ configure_client() { # URL
     echo '"TransferStallSeconds"=dword:00000002'
   } >"$reg"
   wine reg delete "$suite_key" /f >/dev/null 2>&1 || true
-  wine regedit /S "$(winepath -w "$reg" 2>/dev/null)"
+  wine regedit /S "$(tess_windows_path "$reg")"
 }
 
 update_value() { # "" when there is none
@@ -449,7 +449,7 @@ scenario_mirror() {
     echo "[$machine\\UpdateMirrors]"
     echo "\"1\"=\"$mirror\""
   } >"$reg"
-  wine regedit /S "$(winepath -w "$reg" 2>/dev/null)"
+  wine regedit /S "$(tess_windows_path "$reg")"
   "$scripts/update-server" stop "$state" >/dev/null
   wine reg add "$policy" /v TransferRetries /t REG_DWORD /d 0 /f >/dev/null
 
@@ -520,7 +520,7 @@ scenario_signed() {
   publish_signed
   # The client trusts a copy of the first root, not the server's file.
   cp "$published/metadata/1.root.json" "$trusted"
-  wine reg add "$policy" /v TrustRoot /t REG_SZ /d "$(winepath -w "$trusted" 2>/dev/null)" /f >/dev/null
+  wine reg add "$policy" /v TrustRoot /t REG_SZ /d "$(tess_windows_path "$trusted")" /f >/dev/null
   KEEPS_METADATA=TRUE
   # The engine files too: engine.ui, CONFIG/tsprod.ui and the engine package
   # are targets like every other file.
