@@ -11,6 +11,9 @@ bool ThresholdMet(const Envelope& envelope, const std::map<std::string, PublicKe
   // The same key material listed under two ids (say with another key type
   // name) is still one key: compared by its public value without whitespace.
   std::set<std::string> good_keys;
+  // Key types this build cannot verify at all (CNG has no Ed25519): named in
+  // the reason, since "0 good signatures" alone reads as a forged file.
+  std::set<std::string> unsupported;
   for (const Signature& signature : envelope.signatures) {
     if (!role_ids.count(signature.keyid) || good_ids.count(signature.keyid)) continue;
     auto key = keys.find(signature.keyid);
@@ -21,16 +24,21 @@ bool ThresholdMet(const Envelope& envelope, const std::map<std::string, PublicKe
       if (c != ' ' && c != '\n' && c != '\r' && c != '\t') material += c;
     }
     if (good_keys.count(material)) continue;
-    if (crypto.Verify(k.keytype, k.scheme, k.public_value, envelope.signed_bytes, signature.bytes) !=
-        SignatureVerdict::kGood) {
-      continue;
-    }
+    const SignatureVerdict verdict =
+        crypto.Verify(k.keytype, k.scheme, k.public_value, envelope.signed_bytes, signature.bytes);
+    if (verdict == SignatureVerdict::kUnsupported) unsupported.insert(k.keytype);
+    if (verdict != SignatureVerdict::kGood) continue;
     good_ids.insert(signature.keyid);
     good_keys.insert(material);
   }
   if (good_ids.size() >= role.threshold) return true;
   reason = "has " + std::to_string(good_ids.size()) + " good signature" + (good_ids.size() == 1 ? "" : "s") +
            " of the " + std::to_string(role.threshold) + " needed";
+  if (!unsupported.empty()) {
+    std::string types;
+    for (const std::string& type : unsupported) types += (types.empty() ? "" : ", ") + type;
+    reason += " (this build cannot verify " + types + " signatures)";
+  }
   return false;
 }
 
