@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "move_over.h"
 #include "tuf_client.h"
 
 namespace tess::tuftool {
@@ -29,7 +30,7 @@ bool ReplaceFile(const std::string& path, std::string_view bytes) {
       return false;
     }
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (!MoveOver(temporary, path)) {
     std::remove(temporary.c_str());
     return false;
   }

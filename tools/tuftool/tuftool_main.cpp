@@ -13,8 +13,8 @@
 
 #include "directory_store.h"
 #include "http_get.h"
-#include "openssl_signature_check.h"
 #include "target_check.h"
+#include "tool_signature_check.h"
 #include "tuf_client.h"
 
 namespace {
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return 1;
   }
-  const auto crypto = NewOpenSslSignatureCheck();
+  const auto crypto = tess::tuftool::NewToolSignatureCheck();
   DirectoryStore store(o.metadata_dir);
   if (o.command == "init") {
     auto root = tess::tuftool::ReadWholeFile(o.root);

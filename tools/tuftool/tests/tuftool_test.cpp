@@ -1,11 +1,17 @@
 // tuftool as an administrator runs it: init, refresh and download against a
 // repository served over HTTP on 127.0.0.1, its exit code, its line on
 // standard error, the metadata folder and the target folder.
+//
+// The same cases run against this build's tuftool and, when
+// TESS_TUFTOOL_EXE names one, against the Windows build's tuftool.exe, started
+// through TESS_TUFTOOL_RUNNER (scripts/wine-run). The repositories are signed
+// with ECDSA P-256 keys, which both builds verify.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -30,6 +36,40 @@ struct ToolRun {
   std::string error;  // standard error
 };
 
+// The tool that runs: its command (the runner first, when there is one) and
+// whether it is a Windows program.
+struct ToolUnderTest {
+  std::vector<std::string> command;
+  bool windows = false;
+};
+
+const ToolUnderTest& Under() {
+  static const ToolUnderTest tool = [] {
+    ToolUnderTest t;
+    const char* exe = std::getenv("TESS_TUFTOOL_EXE");
+    if (exe && *exe) {
+      const char* runner = std::getenv("TESS_TUFTOOL_RUNNER");
+      if (runner && *runner) t.command.push_back(runner);
+      t.command.push_back(exe);
+      t.windows = true;
+    } else {
+      t.command.push_back(TUFTOOL_PATH);
+    }
+    return t;
+  }();
+  return tool;
+}
+
+// A local path as the tool names it: Wine shows the Linux root as drive Z:.
+std::string ToolPath(const fs::path& path) {
+  if (!Under().windows) return path.string();
+  std::string windows = "Z:" + path.string();
+  for (char& c : windows) {
+    if (c == '/') c = '\\';
+  }
+  return windows;
+}
+
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
@@ -47,7 +87,8 @@ class TuftoolTest : public ::testing::Test {
     ASSERT_TRUE(server.ok()) << server.error();
     Serve();
     std::ofstream(folder / "root.json", std::ios::binary) << repo.RootFile(1);
-    ASSERT_EQ(0, Tool({"init", (folder / "root.json").string()}).exit_code);
+    const ToolRun init = Tool({"init", ToolPath(folder / "root.json")});
+    ASSERT_EQ(0, init.exit_code) << init.error;
   }
   void TearDown() override { fs::remove_all(folder); }
 
@@ -76,7 +117,8 @@ class TuftoolTest : public ::testing::Test {
   }
 
   ToolRun Tool(std::vector<std::string> args) {
-    std::vector<std::string> all = {TUFTOOL_PATH, "--metadata-dir", (folder / "metadata").string()};
+    std::vector<std::string> all = Under().command;
+    all.insert(all.end(), {"--metadata-dir", ToolPath(folder / "metadata")});
     if (args.empty() || args[0] != "init") {
       all.insert(all.end(), {"--metadata-url", server.base_url() + "/metadata"});
     }
@@ -96,16 +138,19 @@ class TuftoolTest : public ::testing::Test {
       run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     posix_spawn_file_actions_destroy(&actions);
-    run.error = ReadFile(error_file);
+    // A Windows program ends its lines with CR LF.
+    for (char c : ReadFile(error_file)) {
+      if (c != '\r') run.error += c;
+    }
     return run;
   }
 
   ToolRun Download(const std::string& target) {
     return Tool({"--target-name", target, "--target-base-url", server.base_url() + "/targets", "--target-dir",
-                 (folder / "targets").string(), "download"});
+                 ToolPath(folder / "targets"), "download"});
   }
 
-  TestRepository repo;
+  TestRepository repo{KeyKind::kEcdsaP256};
   tess_http::HttpServer server;
   std::mutex mutex;
   std::map<std::string, std::string> served;
@@ -176,16 +221,64 @@ TEST_F(TuftoolTest, RefusalsExitWithOneAndTheReason) {
   EXPECT_EQ(1, run.exit_code);
   EXPECT_EQ("metadata: timestamp version 1 is older than the trusted version 2\n", run.error);
 
-  tess_http::Response endless;
-  endless.fault.kind = tess_http::Fault::kEndlessBody;
-  endless.fault.chunk = 4096;
-  server.Allow("/metadata/timestamp.json", endless);
-  run = Tool({"refresh"});
-  EXPECT_EQ(1, run.exit_code);
-  EXPECT_EQ("metadata: timestamp timestamp.json is longer than 16384 bytes\n", run.error);
-
   EXPECT_EQ(1, Tool({"refresh", "extra"}).exit_code);
   EXPECT_EQ(1, Tool({"download"}).exit_code);
+}
+
+// A file longer than its bound is refused whether the server announces its
+// length or sends on without one; the kept files stay as they were.
+TEST_F(TuftoolTest, OverLongFilesAreRefused) {
+  ASSERT_EQ(0, Tool({"refresh"}).exit_code);
+  const std::string kept_timestamp = ReadFile(folder / "metadata" / "timestamp.json");
+  const std::vector<std::string> download = {"--target-name", "pkg/Tsrenew.nq", "--target-base-url",
+                                             server.base_url() + "/targets", "--target-dir",
+                                             ToolPath(folder / "targets"), "download"};
+  const struct {
+    const char* name;
+    std::string path;
+    tess_http::Response response;
+    std::vector<std::string> args;
+    std::string want_error;
+  } cases[] = {
+      {"timestamp with a Content-Length over the bound", "/metadata/timestamp.json",
+       tess_http::Response::Ok(std::string(16385, ' ')), {"refresh"},
+       "metadata: timestamp timestamp.json is longer than 16384 bytes\n"},
+      {"timestamp without a length, never ending", "/metadata/timestamp.json",
+       tess_http::Response::Ok("").Endless(4096), {"refresh"},
+       "metadata: timestamp timestamp.json is longer than 16384 bytes\n"},
+      {"target longer than listed", "/targets/pkg/Tsrenew.nq", tess_http::Response::Ok("updater package!"), download,
+       "pkg/Tsrenew.nq: not vouched for (is longer than the 15 bytes listed)\n"},
+      {"target longer than listed, never ending", "/targets/pkg/Tsrenew.nq",
+       tess_http::Response::Ok("").Endless(7), download,
+       "pkg/Tsrenew.nq: not vouched for (is longer than the 15 bytes listed)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Clear();
+    server.Allow(c.path, c.response);
+    const ToolRun run = Tool(c.args);
+    EXPECT_EQ(1, run.exit_code);
+    EXPECT_EQ(c.want_error, run.error);
+    EXPECT_EQ(kept_timestamp, ReadFile(folder / "metadata" / "timestamp.json"));
+    EXPECT_FALSE(fs::exists(folder / "targets" / "pkg%2FTsrenew.nq"));
+  }
+}
+
+// CNG, which the Windows build verifies with, has no Ed25519: that build
+// refuses such a root and says why, and keeps the root it trusted.
+TEST_F(TuftoolTest, AnEd25519RootIsTakenOnlyWhereEd25519IsVerified) {
+  const TestRepository ed25519(KeyKind::kEd25519);
+  std::ofstream(folder / "ed25519-root.json", std::ios::binary) << ed25519.RootFile(1);
+  const ToolRun run = Tool({"init", ToolPath(folder / "ed25519-root.json")});
+  if (Under().windows) {
+    EXPECT_EQ(1, run.exit_code);
+    EXPECT_EQ("metadata: root has 0 good signatures of the 1 needed (this build cannot verify ed25519 signatures)\n",
+              run.error);
+    EXPECT_EQ(repo.RootFile(1), ReadFile(folder / "metadata" / "root.json"));
+  } else {
+    EXPECT_EQ(0, run.exit_code) << run.error;
+    EXPECT_EQ(ed25519.RootFile(1), ReadFile(folder / "metadata" / "root.json"));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,112 @@
+// HttpGet through WinINet, the system's own HTTP client: a direct connection
+// (no proxy, as the POSIX build), nothing taken from or put into the URL
+// cache, no redirect followed, no cookies, no dialogs.
+#include <windows.h>
+#include <wininet.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "http_get.h"
+#include "scoped_handle.h"
+
+namespace tess::tuftool {
+namespace {
+
+using tess::tuf::FetchResult;
+
+struct InternetTraits {
+  using Handle = HINTERNET;
+  static Handle Empty() { return nullptr; }
+  static void Close(Handle h) { InternetCloseHandle(h); }
+};
+using ScopedInternet = tess::Scoped<InternetTraits>;
+
+FetchResult WithStatus(FetchResult::Status status) {
+  FetchResult r;
+  r.status = status;
+  return r;
+}
+
+FetchResult Failed(const std::string& reason) {
+  FetchResult r = WithStatus(FetchResult::Status::kFailed);
+  r.reason = reason;
+  return r;
+}
+
+std::string ErrorText(DWORD error) {
+  switch (error) {
+    case ERROR_INTERNET_TIMEOUT:
+      return "the server did not answer in time";
+    case ERROR_INTERNET_CANNOT_CONNECT:
+      return "no connection to the server";
+    case ERROR_INTERNET_NAME_NOT_RESOLVED:
+      return "the host is unknown";
+    default:
+      return "the connection failed (error " + std::to_string(error) + ")";
+  }
+}
+
+// A header's value as text; empty when the answer has none.
+std::string HeaderText(HINTERNET request, DWORD which) {
+  char value[64];
+  DWORD size = sizeof value;
+  if (!HttpQueryInfoA(request, which, value, &size, nullptr)) return {};
+  return std::string(value, size);
+}
+
+}  // namespace
+
+FetchResult HttpGet(const std::string& url, std::uint64_t max_bytes, int timeout_ms) {
+  const std::string scheme = "http://";
+  if (url.compare(0, scheme.size(), scheme) != 0) return Failed("only http:// URLs are fetched");
+
+  ScopedInternet session(InternetOpenA("tuftool", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+  if (!session) return Failed(ErrorText(GetLastError()));
+  // Each wait (connecting, sending, every read) ends after the timeout.
+  DWORD timeout = static_cast<DWORD>(timeout_ms);
+  for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT}) {
+    InternetSetOptionA(session.get(), option, &timeout, sizeof timeout);
+  }
+  const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
+                      INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI;
+  static const char kHeaders[] = "Accept-Encoding: identity\r\n";
+  ScopedInternet request(InternetOpenUrlA(session.get(), url.c_str(), kHeaders, sizeof kHeaders - 1, flags, 0));
+  if (!request) return Failed(ErrorText(GetLastError()));
+
+  DWORD status = 0;
+  DWORD size = sizeof status;
+  if (!HttpQueryInfoA(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) {
+    return Failed("the response is not HTTP");
+  }
+  if (status == 404) return WithStatus(FetchResult::Status::kNotFound);
+  if (status != 200) return Failed("the server answered " + std::to_string(status));
+
+  // Read as text: the number form of Content-Length is 32 bits wide.
+  long long content_length = -1;
+  const std::string announced = HeaderText(request.get(), HTTP_QUERY_CONTENT_LENGTH);
+  if (!announced.empty()) content_length = std::atoll(announced.c_str());
+  if (content_length >= 0 && static_cast<std::uint64_t>(content_length) > max_bytes) {
+    return WithStatus(FetchResult::Status::kTooLarge);
+  }
+
+  std::string body;
+  char buffer[16384];
+  for (;;) {
+    DWORD read = 0;
+    if (!InternetReadFile(request.get(), buffer, sizeof buffer, &read)) return Failed(ErrorText(GetLastError()));
+    if (read == 0) break;
+    body.append(buffer, read);
+    if (body.size() > max_bytes) return WithStatus(FetchResult::Status::kTooLarge);
+  }
+  // WinINet ends a body that the server cut short without an error.
+  if (content_length >= 0 && body.size() != static_cast<std::uint64_t>(content_length)) {
+    return Failed("the answer ended after " + std::to_string(body.size()) + " of " + std::to_string(content_length) +
+                  " bytes");
+  }
+  FetchResult r = WithStatus(FetchResult::Status::kOk);
+  r.bytes = std::move(body);
+  return r;
+}
+
+}  // namespace tess::tuftool
