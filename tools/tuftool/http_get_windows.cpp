@@ -34,16 +34,18 @@ FetchResult Failed(const std::string& reason) {
   return r;
 }
 
-std::string ErrorText(DWORD error) {
+// The reason for a WinINet error, in the POSIX build's words where there are
+// some.
+std::string ErrorText(DWORD error, const std::string& host, const std::string& port) {
   switch (error) {
     case ERROR_INTERNET_TIMEOUT:
       return "the server did not answer in time";
     case ERROR_INTERNET_CANNOT_CONNECT:
-      return "no connection to the server";
+      return "no connection to " + host + ":" + port;
     case ERROR_INTERNET_NAME_NOT_RESOLVED:
-      return "the host is unknown";
+      return "the host " + host + " is unknown";
     default:
-      return "the connection failed (error " + std::to_string(error) + ")";
+      return "the connection failed (WinINet error " + std::to_string(error) + ")";
   }
 }
 
@@ -60,9 +62,15 @@ std::string HeaderText(HINTERNET request, DWORD which) {
 FetchResult HttpGet(const std::string& url, std::uint64_t max_bytes, int timeout_ms) {
   const std::string scheme = "http://";
   if (url.compare(0, scheme.size(), scheme) != 0) return Failed("only http:// URLs are fetched");
+  const std::size_t host_end = url.find('/', scheme.size());
+  const std::string authority = url.substr(scheme.size(), host_end - scheme.size());
+  const std::size_t colon = authority.rfind(':');
+  const std::string host = colon == std::string::npos ? authority : authority.substr(0, colon);
+  const std::string port = colon == std::string::npos ? "80" : authority.substr(colon + 1);
+  if (host.empty() || port.empty()) return Failed("the URL " + url + " names no host");
 
   ScopedInternet session(InternetOpenA("tuftool", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
-  if (!session) return Failed(ErrorText(GetLastError()));
+  if (!session) return Failed(ErrorText(GetLastError(), host, port));
   // Each wait (connecting, sending, every read) ends after the timeout.
   DWORD timeout = static_cast<DWORD>(timeout_ms);
   for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT}) {
@@ -72,7 +80,7 @@ FetchResult HttpGet(const std::string& url, std::uint64_t max_bytes, int timeout
                       INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI;
   static const char kHeaders[] = "Accept-Encoding: identity\r\n";
   ScopedInternet request(InternetOpenUrlA(session.get(), url.c_str(), kHeaders, sizeof kHeaders - 1, flags, 0));
-  if (!request) return Failed(ErrorText(GetLastError()));
+  if (!request) return Failed(ErrorText(GetLastError(), host, port));
 
   DWORD status = 0;
   DWORD size = sizeof status;
@@ -94,7 +102,9 @@ FetchResult HttpGet(const std::string& url, std::uint64_t max_bytes, int timeout
   char buffer[16384];
   for (;;) {
     DWORD read = 0;
-    if (!InternetReadFile(request.get(), buffer, sizeof buffer, &read)) return Failed(ErrorText(GetLastError()));
+    if (!InternetReadFile(request.get(), buffer, sizeof buffer, &read)) {
+      return Failed(ErrorText(GetLastError(), host, port));
+    }
     if (read == 0) break;
     body.append(buffer, read);
     if (body.size() > max_bytes) return WithStatus(FetchResult::Status::kTooLarge);

@@ -108,11 +108,11 @@ int Fail(const std::string& line) {
 }
 
 // The target in the target folder already, or fetched and checked, then
-// kept under its encoded path.
+// kept under its local file name.
 int Download(TufClient& client, const SignatureCheck& crypto, const Options& o, const std::string& path) {
   const TargetLookup found = client.Lookup(path);
   if (found.outcome != TargetLookup::Outcome::kFound) return Fail(found.Line());
-  const std::string local = o.target_dir + "/" + EncodedName(path);
+  const std::string local = o.target_dir + "/" + tess::tuftool::LocalFileName(path);
   if (auto kept = tess::tuftool::ReadWholeFile(local)) {
     TargetCheck check(found.target, crypto);
     if (check.Add(kept->data(), kept->size()) && !check.Finish()) return 0;

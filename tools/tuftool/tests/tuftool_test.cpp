@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -116,11 +117,14 @@ class TuftoolTest : public ::testing::Test {
     });
   }
 
-  ToolRun Tool(std::vector<std::string> args) {
+  // Runs the tool with the test's metadata folder and, but for init, the
+  // server's metadata (or `metadata_url`).
+  ToolRun Tool(std::vector<std::string> args, std::string metadata_url = "") {
     std::vector<std::string> all = Under().command;
     all.insert(all.end(), {"--metadata-dir", ToolPath(folder / "metadata")});
     if (args.empty() || args[0] != "init") {
-      all.insert(all.end(), {"--metadata-url", server.base_url() + "/metadata"});
+      if (metadata_url.empty()) metadata_url = server.base_url() + "/metadata";
+      all.insert(all.end(), {"--metadata-url", metadata_url});
     }
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -262,6 +266,77 @@ TEST_F(TuftoolTest, OverLongFilesAreRefused) {
     EXPECT_EQ(kept_timestamp, ReadFile(folder / "metadata" / "timestamp.json"));
     EXPECT_FALSE(fs::exists(folder / "targets" / "pkg%2FTsrenew.nq"));
   }
+}
+
+// Target paths that Windows would take for a device or cut short are kept
+// under names it keeps as they are, in both builds.
+TEST_F(TuftoolTest, TargetsAreKeptUnderNamesWindowsKeepsAsTheyAre) {
+  const struct {
+    std::string path;
+    std::string kept_as;
+  } cases[] = {
+      {"con", "%63on"},
+      {"Aux.txt", "%41ux.txt"},
+      {"COM1.log", "%43OM1.log"},
+      {"lpt9", "%6Cpt9"},
+      {"trailing.", "trailing%2E"},
+      {"console", "console"},
+      {"com10", "com10"},
+      {"pkg/nul", "pkg%2Fnul"},
+  };
+  for (const auto& c : cases) repo.target_contents["targets"][c.path] = "content of " + c.path;
+  repo.PublishAll();
+  Serve();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const ToolRun run = Download(c.path);
+    EXPECT_EQ(0, run.exit_code) << run.error;
+    EXPECT_EQ("content of " + c.path, ReadFile(folder / "targets" / c.kept_as));
+  }
+  // Nothing else written (no "trailing" for "trailing.").
+  std::set<std::string> want, kept;
+  for (const auto& c : cases) want.insert(c.kept_as);
+  for (const auto& entry : fs::directory_iterator(folder / "targets")) kept.insert(entry.path().filename().string());
+  EXPECT_EQ(want, kept);
+}
+
+// What went wrong in a transfer is said the same way by both builds' HTTP
+// clients; nothing is kept.
+TEST_F(TuftoolTest, TransferFailuresAreNamed) {
+  ASSERT_EQ(0, Tool({"refresh"}).exit_code);
+  const std::string target_url = server.base_url() + "/targets/pkg/Tsrenew.nq";
+  const struct {
+    const char* name;
+    tess_http::Response response;
+    std::string want_error;
+  } cases[] = {
+      {"404", tess_http::Response::Status(404), "pkg/Tsrenew.nq: " + target_url + " is not on the server\n"},
+      {"500", tess_http::Response::Status(500),
+       "pkg/Tsrenew.nq: " + target_url + " could not be fetched: the server answered 500\n"},
+      {"cut short", tess_http::Response::Ok("updater package").Truncated(5),
+       "pkg/Tsrenew.nq: " + target_url + " could not be fetched: the answer ended after 5 of 15 bytes\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Clear();
+    server.Allow("/targets/pkg/Tsrenew.nq", c.response);
+    const ToolRun run = Download("pkg/Tsrenew.nq");
+    EXPECT_EQ(1, run.exit_code);
+    EXPECT_EQ(c.want_error, run.error);
+    EXPECT_FALSE(fs::exists(folder / "targets" / "pkg%2FTsrenew.nq"));
+  }
+
+  // No server on the port any more.
+  std::string closed_url;
+  {
+    tess_http::HttpServer gone;
+    ASSERT_TRUE(gone.ok()) << gone.error();
+    closed_url = gone.base_url();
+  }
+  const ToolRun run = Tool({"refresh"}, closed_url + "/metadata");
+  EXPECT_EQ(1, run.exit_code);
+  EXPECT_EQ("metadata: root 2.root.json could not be fetched: no connection to " + closed_url.substr(7) + "\n",
+            run.error);
 }
 
 // CNG, which the Windows build verifies with, has no Ed25519: that build
