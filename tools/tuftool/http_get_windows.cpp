@@ -39,6 +39,7 @@ FetchResult Failed(const std::string& reason) {
 std::string ErrorText(DWORD error, const std::string& host, const std::string& port) {
   switch (error) {
     case ERROR_INTERNET_TIMEOUT:
+    case WSAETIMEDOUT:  // what Wine's InternetReadFile fails with when a body stops
       return "the server did not answer in time";
     case ERROR_INTERNET_CANNOT_CONNECT:
       return "no connection to " + host + ":" + port;
@@ -46,6 +47,14 @@ std::string ErrorText(DWORD error, const std::string& host, const std::string& p
       return "the host " + host + " is unknown";
     default:
       return "the connection failed (WinINet error " + std::to_string(error) + ")";
+  }
+}
+
+// Each wait (connecting, sending, every read) ends after `timeout_ms`.
+void SetTimeouts(HINTERNET handle, int timeout_ms) {
+  DWORD timeout = static_cast<DWORD>(timeout_ms);
+  for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT}) {
+    InternetSetOptionA(handle, option, &timeout, sizeof timeout);
   }
 }
 
@@ -69,18 +78,43 @@ FetchResult HttpGet(const std::string& url, std::uint64_t max_bytes, int timeout
   const std::string port = colon == std::string::npos ? "80" : authority.substr(colon + 1);
   if (host.empty() || port.empty()) return Failed("the URL " + url + " names no host");
 
+  const std::string path = host_end == std::string::npos ? "/" : url.substr(host_end);
+  const long port_number = std::strtol(port.c_str(), nullptr, 10);
+  if (port_number < 1 || port_number > 65535 || port.find_first_not_of("0123456789") != std::string::npos) {
+    return Failed("the URL " + url + " names no port");
+  }
+
+  // The three handles one by one rather than InternetOpenUrlA: the receive
+  // timeout is taken from the request handle (Wine ignores it on the session
+  // handle, and then waited for a silent server's answer until the server
+  // closed the connection).
   ScopedInternet session(InternetOpenA("tuftool", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
   if (!session) return Failed(ErrorText(GetLastError(), host, port));
-  // Each wait (connecting, sending, every read) ends after the timeout.
-  DWORD timeout = static_cast<DWORD>(timeout_ms);
-  for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT}) {
-    InternetSetOptionA(session.get(), option, &timeout, sizeof timeout);
-  }
+  SetTimeouts(session.get(), timeout_ms);
+  ScopedInternet connection(InternetConnectA(session.get(), host.c_str(), static_cast<INTERNET_PORT>(port_number),
+                                             nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+  if (!connection) return Failed(ErrorText(GetLastError(), host, port));
+  SetTimeouts(connection.get(), timeout_ms);
   const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
                       INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI;
-  static const char kHeaders[] = "Accept-Encoding: identity\r\n";
-  ScopedInternet request(InternetOpenUrlA(session.get(), url.c_str(), kHeaders, sizeof kHeaders - 1, flags, 0));
+  ScopedInternet request(HttpOpenRequestA(connection.get(), "GET", path.c_str(), nullptr, nullptr, nullptr, flags, 0));
   if (!request) return Failed(ErrorText(GetLastError(), host, port));
+  SetTimeouts(request.get(), timeout_ms);
+  static const char kHeaders[] = "Accept-Encoding: identity\r\n";
+  // Wine reports a wait that reached the receive timeout as
+  // ERROR_INTERNET_CONNECTION_ABORTED, not ERROR_INTERNET_TIMEOUT; an abort
+  // that ends a wait about that long (the tick counts in steps of some 16 ms)
+  // is told as the timeout it is.
+  auto wait_failed = [&](ULONGLONG wait_started) {
+    DWORD error = GetLastError();
+    if (error == ERROR_INTERNET_CONNECTION_ABORTED &&
+        GetTickCount64() - wait_started + 500 >= static_cast<ULONGLONG>(timeout_ms)) {
+      error = ERROR_INTERNET_TIMEOUT;
+    }
+    return Failed(ErrorText(error, host, port));
+  };
+  ULONGLONG wait_started = GetTickCount64();
+  if (!HttpSendRequestA(request.get(), kHeaders, sizeof kHeaders - 1, nullptr, 0)) return wait_failed(wait_started);
 
   DWORD status = 0;
   DWORD size = sizeof status;
@@ -102,9 +136,8 @@ FetchResult HttpGet(const std::string& url, std::uint64_t max_bytes, int timeout
   char buffer[16384];
   for (;;) {
     DWORD read = 0;
-    if (!InternetReadFile(request.get(), buffer, sizeof buffer, &read)) {
-      return Failed(ErrorText(GetLastError(), host, port));
-    }
+    wait_started = GetTickCount64();
+    if (!InternetReadFile(request.get(), buffer, sizeof buffer, &read)) return wait_failed(wait_started);
     if (read == 0) break;
     body.append(buffer, read);
     if (body.size() > max_bytes) return WithStatus(FetchResult::Status::kTooLarge);

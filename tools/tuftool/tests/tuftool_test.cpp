@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -337,6 +338,30 @@ TEST_F(TuftoolTest, TransferFailuresAreNamed) {
   EXPECT_EQ(1, run.exit_code);
   EXPECT_EQ("metadata: root 2.root.json could not be fetched: no connection to " + closed_url.substr(7) + "\n",
             run.error);
+}
+
+// A server that stops sending, before the answer or within its body, is left
+// after the transfer's 30-second timeout, with that reason.
+TEST_F(TuftoolTest, AServerThatStopsIsLeftAfterTheTimeout) {
+  const struct {
+    const char* name;
+    tess_http::Response response;
+  } cases[] = {
+      {"no answer", tess_http::Response::Ok("").NeverAnswer()},
+      {"the body stops after 5 bytes", tess_http::Response::Ok("a root of sorts").Slow(5, 45000)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Clear();
+    server.Allow("/metadata/2.root.json", c.response);
+    const auto started = std::chrono::steady_clock::now();
+    const ToolRun run = Tool({"refresh"});
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(1, run.exit_code);
+    EXPECT_EQ("metadata: root 2.root.json could not be fetched: the server did not answer in time\n", run.error);
+    EXPECT_GE(waited, std::chrono::seconds(29));
+    EXPECT_LT(waited, std::chrono::seconds(45));
+  }
 }
 
 // CNG, which the Windows build verifies with, has no Ed25519: that build
