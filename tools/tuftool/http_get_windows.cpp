@@ -84,10 +84,10 @@ FetchResult HttpGet(const std::string& url, std::uint64_t max_bytes, int timeout
     return Failed("the URL " + url + " names no port");
   }
 
-  // The three handles one by one rather than InternetOpenUrlA: the receive
-  // timeout is taken from the request handle (Wine ignores it on the session
-  // handle, and then waited for a silent server's answer until the server
-  // closed the connection).
+  // The three handles one by one rather than InternetOpenUrlA, so that the
+  // timeouts are set on the request itself: with InternetOpenUrlA and the
+  // timeouts set on the session only, Wine waited for a silent server's
+  // answer until the server closed the connection.
   ScopedInternet session(InternetOpenA("tuftool", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
   if (!session) return Failed(ErrorText(GetLastError(), host, port));
   SetTimeouts(session.get(), timeout_ms);
