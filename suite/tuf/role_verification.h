@@ -14,7 +14,8 @@ namespace tess::tuf {
 
 // True when at least role.threshold distinct keys among role.keyids (looked
 // up in `keys`) signed envelope.signed_bytes. Otherwise false with `reason`
-// ("has 1 good signature of the 2 needed").
+// ("has 1 good signature of the 2 needed", followed by "(this build cannot
+// verify ed25519 signatures)" when keys of schemes it cannot verify signed).
 bool ThresholdMet(const Envelope& envelope, const std::map<std::string, PublicKey>& keys, const RoleKeys& role,
                   const SignatureCheck& crypto, std::string& reason);
 

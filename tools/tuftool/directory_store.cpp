@@ -4,9 +4,36 @@
 #include <fstream>
 #include <sstream>
 
+#include "move_over.h"
 #include "tuf_client.h"
 
 namespace tess::tuftool {
+
+namespace {
+
+std::string Hex(unsigned char c) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  return {'%', kDigits[c >> 4], kDigits[c & 15]};
+}
+
+// Whether Windows takes a file name for a device: the part before the first
+// '.', in any case, is one of the device names.
+bool IsDeviceName(const std::string& name) {
+  std::string stem = name.substr(0, name.find('.'));
+  for (char& c : stem) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return true;
+  return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) && stem[3] >= '1' &&
+         stem[3] <= '9';
+}
+
+}  // namespace
+
+std::string LocalFileName(const std::string& text) {
+  std::string name = tess::tuf::EncodedName(text);
+  if (IsDeviceName(name)) name = Hex(static_cast<unsigned char>(name[0])) + name.substr(1);
+  if (!name.empty() && name.back() == '.') name = name.substr(0, name.size() - 1) + Hex('.');
+  return name;
+}
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -29,7 +56,7 @@ bool ReplaceFile(const std::string& path, std::string_view bytes) {
       return false;
     }
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (!MoveOver(temporary, path)) {
     std::remove(temporary.c_str());
     return false;
   }
@@ -37,7 +64,7 @@ bool ReplaceFile(const std::string& path, std::string_view bytes) {
 }
 
 std::string DirectoryStore::PathOf(const std::string& role) const {
-  return folder_ + "/" + tess::tuf::EncodedName(role) + ".json";
+  return folder_ + "/" + LocalFileName(role) + ".json";
 }
 
 std::optional<std::string> DirectoryStore::Load(const std::string& role) { return ReadWholeFile(PathOf(role)); }

@@ -1,5 +1,5 @@
 // Trusted metadata kept as files of one folder, under unversioned names
-// ("root.json", "timestamp.json", a delegated role's encoded name + ".json").
+// ("root.json", "timestamp.json", a delegated role's LocalFileName + ".json").
 // Each file is replaced whole (written beside it, then renamed over it).
 #pragma once
 #include <string>
@@ -19,6 +19,14 @@ class DirectoryStore : public tess::tuf::MetadataStore {
   std::string PathOf(const std::string& role) const;
   std::string folder_;
 };
+
+// A role name or a target path as the name of one file in a folder:
+// tess::tuf::EncodedName, and on top of it a first byte written as %XX when
+// the name would otherwise be a Windows device ("con", "NUL.json",
+// "com1.txt": opening one reaches the device, not a file) and a last '.'
+// written as %2E (Windows drops it, so "a." would be "a"). The same names in
+// both builds, so a folder means the same on either.
+std::string LocalFileName(const std::string& text);
 
 // The whole of a file; nothing if it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& path);

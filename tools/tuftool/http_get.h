@@ -1,5 +1,6 @@
 // A plain HTTP/1.1 GET for the command-line client: one request per
-// connection, the body never longer than a bound. POSIX sockets; the engine
+// connection, the body never longer than a bound. POSIX sockets natively
+// (http_get_posix.cpp), WinINet on Windows (http_get_windows.cpp); the engine
 // brings its own transfer.
 #pragma once
 #include <cstdint>

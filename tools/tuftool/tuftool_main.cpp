@@ -13,8 +13,8 @@
 
 #include "directory_store.h"
 #include "http_get.h"
-#include "openssl_signature_check.h"
 #include "target_check.h"
+#include "tool_signature_check.h"
 #include "tuf_client.h"
 
 namespace {
@@ -108,11 +108,11 @@ int Fail(const std::string& line) {
 }
 
 // The target in the target folder already, or fetched and checked, then
-// kept under its encoded path.
+// kept under its local file name.
 int Download(TufClient& client, const SignatureCheck& crypto, const Options& o, const std::string& path) {
   const TargetLookup found = client.Lookup(path);
   if (found.outcome != TargetLookup::Outcome::kFound) return Fail(found.Line());
-  const std::string local = o.target_dir + "/" + EncodedName(path);
+  const std::string local = o.target_dir + "/" + tess::tuftool::LocalFileName(path);
   if (auto kept = tess::tuftool::ReadWholeFile(local)) {
     TargetCheck check(found.target, crypto);
     if (check.Add(kept->data(), kept->size()) && !check.Finish()) return 0;
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return 1;
   }
-  const auto crypto = NewOpenSslSignatureCheck();
+  const auto crypto = tess::tuftool::NewToolSignatureCheck();
   DirectoryStore store(o.metadata_dir);
   if (o.command == "init") {
     auto root = tess::tuftool::ReadWholeFile(o.root);

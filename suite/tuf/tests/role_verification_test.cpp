@@ -39,6 +39,10 @@ TEST(RoleVerificationTest, CountsDistinctGoodKeys) {
   // A key whose type this build does not verify.
   auto with_unsupported = keys;
   with_unsupported["u"] = {"dsa", "dsa-sha256", "x", true};
+  // Two more whose scheme names are not shown as they stand.
+  auto with_odd_schemes = with_unsupported;
+  with_odd_schemes["v"] = {"dsa", "dsa\nsha256", "y", true};
+  with_odd_schemes["w"] = {"dsa", std::string(41, 'd'), "z", true};
 
   auto sig = [&](const TestKey& k, const std::string& as_id = "") {
     return Signature{as_id.empty() ? k.id : as_id, k.signer->Sign(message)};
@@ -73,7 +77,12 @@ TEST(RoleVerificationTest, CountsDistinctGoodKeys) {
       {"a key under an id not its own", with_wrong_id, {a.id, std::string(64, 'f')}, 2,
        {sig(a), sig(b, std::string(64, 'f'))}, "has 1 good signature of the 2 needed"},
       {"an unsupported key", with_unsupported, {a.id, "u"}, 2, {sig(a), {"u", "sig"}},
+       "has 1 good signature of the 2 needed (this build cannot verify dsa-sha256 signatures)"},
+      {"an unsupported key that did not sign", with_unsupported, {a.id, "u"}, 2, {sig(a)},
        "has 1 good signature of the 2 needed"},
+      {"unsupported keys with odd scheme names", with_odd_schemes, {"u", "v", "w"}, 1,
+       {{"u", "sig"}, {"v", "sig"}, {"w", "sig"}},
+       "has 0 good signatures of the 1 needed (this build cannot verify dsa-sha256, other signatures)"},
   };
   for (const auto& c : cases) {
     Envelope envelope{c.signatures, message, "timestamp"};

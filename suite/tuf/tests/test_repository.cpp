@@ -29,8 +29,8 @@ TestKey NewKey(KeyKind kind) {
   return key;
 }
 
-TestRepository::TestRepository() {
-  for (const char* role : {"root", "timestamp", "snapshot", "targets"}) roles[role].keys = {NewKey()};
+TestRepository::TestRepository(KeyKind kind) {
+  for (const char* role : {"root", "timestamp", "snapshot", "targets"}) roles[role].keys = {NewKey(kind)};
   target_contents["targets"] = {{"engine.ui", "engine descriptor"}, {"pkg/Tsrenew.nq", "updater package"}};
   PublishRoot();
   PublishAll();

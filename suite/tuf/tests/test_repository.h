@@ -53,7 +53,8 @@ struct DelegationSetup {
 
 class TestRepository {
  public:
-  TestRepository();
+  // Every role with one new key of `kind`.
+  explicit TestRepository(KeyKind kind = KeyKind::kEd25519);
 
   // "root", "timestamp", "snapshot", "targets" and delegated roles by name.
   std::map<std::string, RoleSetup> roles;

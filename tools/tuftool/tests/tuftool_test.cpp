@@ -1,14 +1,22 @@
 // tuftool as an administrator runs it: init, refresh and download against a
 // repository served over HTTP on 127.0.0.1, its exit code, its line on
 // standard error, the metadata folder and the target folder.
+//
+// The same cases run against this build's tuftool and, when
+// TESS_TUFTOOL_EXE names one, against the Windows build's tuftool.exe, started
+// through TESS_TUFTOOL_RUNNER (scripts/wine-run). The repositories are signed
+// with ECDSA P-256 keys, which both builds verify.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -30,6 +38,40 @@ struct ToolRun {
   std::string error;  // standard error
 };
 
+// The tool that runs: its command (the runner first, when there is one) and
+// whether it is a Windows program.
+struct ToolUnderTest {
+  std::vector<std::string> command;
+  bool windows = false;
+};
+
+const ToolUnderTest& Under() {
+  static const ToolUnderTest tool = [] {
+    ToolUnderTest t;
+    const char* exe = std::getenv("TESS_TUFTOOL_EXE");
+    if (exe && *exe) {
+      const char* runner = std::getenv("TESS_TUFTOOL_RUNNER");
+      if (runner && *runner) t.command.push_back(runner);
+      t.command.push_back(exe);
+      t.windows = true;
+    } else {
+      t.command.push_back(TUFTOOL_PATH);
+    }
+    return t;
+  }();
+  return tool;
+}
+
+// A local path as the tool names it: Wine shows the Linux root as drive Z:.
+std::string ToolPath(const fs::path& path) {
+  if (!Under().windows) return path.string();
+  std::string windows = "Z:" + path.string();
+  for (char& c : windows) {
+    if (c == '/') c = '\\';
+  }
+  return windows;
+}
+
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
@@ -47,7 +89,8 @@ class TuftoolTest : public ::testing::Test {
     ASSERT_TRUE(server.ok()) << server.error();
     Serve();
     std::ofstream(folder / "root.json", std::ios::binary) << repo.RootFile(1);
-    ASSERT_EQ(0, Tool({"init", (folder / "root.json").string()}).exit_code);
+    const ToolRun init = Tool({"init", ToolPath(folder / "root.json")});
+    ASSERT_EQ(0, init.exit_code) << init.error;
   }
   void TearDown() override { fs::remove_all(folder); }
 
@@ -75,10 +118,14 @@ class TuftoolTest : public ::testing::Test {
     });
   }
 
-  ToolRun Tool(std::vector<std::string> args) {
-    std::vector<std::string> all = {TUFTOOL_PATH, "--metadata-dir", (folder / "metadata").string()};
+  // Runs the tool with the test's metadata folder and, but for init, the
+  // server's metadata (or `metadata_url`).
+  ToolRun Tool(std::vector<std::string> args, std::string metadata_url = "") {
+    std::vector<std::string> all = Under().command;
+    all.insert(all.end(), {"--metadata-dir", ToolPath(folder / "metadata")});
     if (args.empty() || args[0] != "init") {
-      all.insert(all.end(), {"--metadata-url", server.base_url() + "/metadata"});
+      if (metadata_url.empty()) metadata_url = server.base_url() + "/metadata";
+      all.insert(all.end(), {"--metadata-url", metadata_url});
     }
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -96,16 +143,19 @@ class TuftoolTest : public ::testing::Test {
       run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     posix_spawn_file_actions_destroy(&actions);
-    run.error = ReadFile(error_file);
+    // A Windows program ends its lines with CR LF.
+    for (char c : ReadFile(error_file)) {
+      if (c != '\r') run.error += c;
+    }
     return run;
   }
 
   ToolRun Download(const std::string& target) {
     return Tool({"--target-name", target, "--target-base-url", server.base_url() + "/targets", "--target-dir",
-                 (folder / "targets").string(), "download"});
+                 ToolPath(folder / "targets"), "download"});
   }
 
-  TestRepository repo;
+  TestRepository repo{KeyKind::kEcdsaP256};
   tess_http::HttpServer server;
   std::mutex mutex;
   std::map<std::string, std::string> served;
@@ -176,16 +226,159 @@ TEST_F(TuftoolTest, RefusalsExitWithOneAndTheReason) {
   EXPECT_EQ(1, run.exit_code);
   EXPECT_EQ("metadata: timestamp version 1 is older than the trusted version 2\n", run.error);
 
-  tess_http::Response endless;
-  endless.fault.kind = tess_http::Fault::kEndlessBody;
-  endless.fault.chunk = 4096;
-  server.Allow("/metadata/timestamp.json", endless);
-  run = Tool({"refresh"});
-  EXPECT_EQ(1, run.exit_code);
-  EXPECT_EQ("metadata: timestamp timestamp.json is longer than 16384 bytes\n", run.error);
-
   EXPECT_EQ(1, Tool({"refresh", "extra"}).exit_code);
   EXPECT_EQ(1, Tool({"download"}).exit_code);
+}
+
+// A file longer than its bound is refused whether the server announces its
+// length or sends on without one; the kept files stay as they were.
+TEST_F(TuftoolTest, OverLongFilesAreRefused) {
+  ASSERT_EQ(0, Tool({"refresh"}).exit_code);
+  const std::string kept_timestamp = ReadFile(folder / "metadata" / "timestamp.json");
+  const std::vector<std::string> download = {"--target-name", "pkg/Tsrenew.nq", "--target-base-url",
+                                             server.base_url() + "/targets", "--target-dir",
+                                             ToolPath(folder / "targets"), "download"};
+  const struct {
+    const char* name;
+    std::string path;
+    tess_http::Response response;
+    std::vector<std::string> args;
+    std::string want_error;
+  } cases[] = {
+      {"timestamp with a Content-Length over the bound", "/metadata/timestamp.json",
+       tess_http::Response::Ok(std::string(16385, ' ')), {"refresh"},
+       "metadata: timestamp timestamp.json is longer than 16384 bytes\n"},
+      {"timestamp without a length, never ending", "/metadata/timestamp.json",
+       tess_http::Response::Ok("").Endless(4096), {"refresh"},
+       "metadata: timestamp timestamp.json is longer than 16384 bytes\n"},
+      {"target longer than listed", "/targets/pkg/Tsrenew.nq", tess_http::Response::Ok("updater package!"), download,
+       "pkg/Tsrenew.nq: not vouched for (is longer than the 15 bytes listed)\n"},
+      {"target longer than listed, never ending", "/targets/pkg/Tsrenew.nq",
+       tess_http::Response::Ok("").Endless(7), download,
+       "pkg/Tsrenew.nq: not vouched for (is longer than the 15 bytes listed)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Clear();
+    server.Allow(c.path, c.response);
+    const ToolRun run = Tool(c.args);
+    EXPECT_EQ(1, run.exit_code);
+    EXPECT_EQ(c.want_error, run.error);
+    EXPECT_EQ(kept_timestamp, ReadFile(folder / "metadata" / "timestamp.json"));
+    EXPECT_FALSE(fs::exists(folder / "targets" / "pkg%2FTsrenew.nq"));
+  }
+}
+
+// Target paths that Windows would take for a device or cut short are kept
+// under names it keeps as they are, in both builds.
+TEST_F(TuftoolTest, TargetsAreKeptUnderNamesWindowsKeepsAsTheyAre) {
+  const struct {
+    std::string path;
+    std::string kept_as;
+  } cases[] = {
+      {"con", "%63on"},
+      {"Aux.txt", "%41ux.txt"},
+      {"COM1.log", "%43OM1.log"},
+      {"lpt9", "%6Cpt9"},
+      {"trailing.", "trailing%2E"},
+      {"console", "console"},
+      {"com10", "com10"},
+      {"pkg/nul", "pkg%2Fnul"},
+  };
+  for (const auto& c : cases) repo.target_contents["targets"][c.path] = "content of " + c.path;
+  repo.PublishAll();
+  Serve();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const ToolRun run = Download(c.path);
+    EXPECT_EQ(0, run.exit_code) << run.error;
+    EXPECT_EQ("content of " + c.path, ReadFile(folder / "targets" / c.kept_as));
+  }
+  // Nothing else written (no "trailing" for "trailing.").
+  std::set<std::string> want, kept;
+  for (const auto& c : cases) want.insert(c.kept_as);
+  for (const auto& entry : fs::directory_iterator(folder / "targets")) kept.insert(entry.path().filename().string());
+  EXPECT_EQ(want, kept);
+}
+
+// What went wrong in a transfer is said the same way by both builds' HTTP
+// clients; nothing is kept.
+TEST_F(TuftoolTest, TransferFailuresAreNamed) {
+  ASSERT_EQ(0, Tool({"refresh"}).exit_code);
+  const std::string target_url = server.base_url() + "/targets/pkg/Tsrenew.nq";
+  const struct {
+    const char* name;
+    tess_http::Response response;
+    std::string want_error;
+  } cases[] = {
+      {"404", tess_http::Response::Status(404), "pkg/Tsrenew.nq: " + target_url + " is not on the server\n"},
+      {"500", tess_http::Response::Status(500),
+       "pkg/Tsrenew.nq: " + target_url + " could not be fetched: the server answered 500\n"},
+      {"cut short", tess_http::Response::Ok("updater package").Truncated(5),
+       "pkg/Tsrenew.nq: " + target_url + " could not be fetched: the answer ended after 5 of 15 bytes\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Clear();
+    server.Allow("/targets/pkg/Tsrenew.nq", c.response);
+    const ToolRun run = Download("pkg/Tsrenew.nq");
+    EXPECT_EQ(1, run.exit_code);
+    EXPECT_EQ(c.want_error, run.error);
+    EXPECT_FALSE(fs::exists(folder / "targets" / "pkg%2FTsrenew.nq"));
+  }
+
+  // No server on the port any more.
+  std::string closed_url;
+  {
+    tess_http::HttpServer gone;
+    ASSERT_TRUE(gone.ok()) << gone.error();
+    closed_url = gone.base_url();
+  }
+  const ToolRun run = Tool({"refresh"}, closed_url + "/metadata");
+  EXPECT_EQ(1, run.exit_code);
+  EXPECT_EQ("metadata: root 2.root.json could not be fetched: no connection to " + closed_url.substr(7) + "\n",
+            run.error);
+}
+
+// A server that stops sending, before the answer or within its body, is left
+// after the transfer's 30-second timeout, with that reason.
+TEST_F(TuftoolTest, AServerThatStopsIsLeftAfterTheTimeout) {
+  const struct {
+    const char* name;
+    tess_http::Response response;
+  } cases[] = {
+      {"no answer", tess_http::Response::Ok("").NeverAnswer()},
+      {"the body stops after 5 bytes", tess_http::Response::Ok("a root of sorts").Slow(5, 45000)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Clear();
+    server.Allow("/metadata/2.root.json", c.response);
+    const auto started = std::chrono::steady_clock::now();
+    const ToolRun run = Tool({"refresh"});
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(1, run.exit_code);
+    EXPECT_EQ("metadata: root 2.root.json could not be fetched: the server did not answer in time\n", run.error);
+    EXPECT_GE(waited, std::chrono::seconds(29));
+    EXPECT_LT(waited, std::chrono::seconds(45));
+  }
+}
+
+// CNG, which the Windows build verifies with, has no Ed25519: that build
+// refuses such a root and says why, and keeps the root it trusted.
+TEST_F(TuftoolTest, AnEd25519RootIsTakenOnlyWhereEd25519IsVerified) {
+  const TestRepository ed25519(KeyKind::kEd25519);
+  std::ofstream(folder / "ed25519-root.json", std::ios::binary) << ed25519.RootFile(1);
+  const ToolRun run = Tool({"init", ToolPath(folder / "ed25519-root.json")});
+  if (Under().windows) {
+    EXPECT_EQ(1, run.exit_code);
+    EXPECT_EQ("metadata: root has 0 good signatures of the 1 needed (this build cannot verify ed25519 signatures)\n",
+              run.error);
+    EXPECT_EQ(repo.RootFile(1), ReadFile(folder / "metadata" / "root.json"));
+  } else {
+    EXPECT_EQ(0, run.exit_code) << run.error;
+    EXPECT_EQ(ed25519.RootFile(1), ReadFile(folder / "metadata" / "root.json"));
+  }
 }
 
 }  // namespace
