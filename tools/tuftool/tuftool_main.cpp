@@ -14,6 +14,7 @@
 #include "directory_store.h"
 #include "http_get.h"
 #include "target_check.h"
+#include "tess_version.h"
 #include "tool_signature_check.h"
 #include "tuf_client.h"
 
@@ -26,17 +27,37 @@ const char kUsage[] =
     "usage: tuftool --metadata-dir DIR init ROOT\n"
     "       tuftool --metadata-dir DIR --metadata-url URL refresh\n"
     "       tuftool --metadata-dir DIR --metadata-url URL --target-name PATH [--target-name PATH]...\n"
-    "               --target-base-url URL --target-dir DIR download\n";
+    "               --target-base-url URL --target-dir DIR download\n"
+    "       tuftool --help | --version\n";
+
+const char kHelp[] =
+    "\n"
+    "Checks an update server's signed metadata (The Update Framework 1.0) as the\n"
+    "update engine does, with the engine's own verification code.\n"
+    "\n"
+    "  init ROOT   trust ROOT (a root.json signed by its own threshold): the\n"
+    "              metadata folder DIR then holds it as root.json\n"
+    "  refresh     the root chain, timestamp, snapshot and targets from URL,\n"
+    "              each verified against what DIR trusts; what passes is kept\n"
+    "              in DIR under unversioned names\n"
+    "  download    refresh, then fetch each PATH from the target base URL into\n"
+    "              the target folder, checked against its listed length and\n"
+    "              SHA-256 (a copy already there that passes is kept)\n"
+    "\n"
+    "  --timeout SECONDS   how long each wait for a server may last (default 30)\n"
+    "\n"
+    "Exit code 0 on success, 1 on any failure, with the reason on standard error.\n";
 
 class HttpFetcher : public MetadataFetcher {
  public:
-  explicit HttpFetcher(std::string base) : base_(std::move(base)) {}
+  HttpFetcher(std::string base, int timeout_ms) : base_(std::move(base)), timeout_ms_(timeout_ms) {}
   FetchResult Fetch(const std::string& name, std::uint64_t max_bytes) override {
-    return tess::tuftool::HttpGet(base_ + "/" + name, max_bytes);
+    return tess::tuftool::HttpGet(base_ + "/" + name, max_bytes, timeout_ms_);
   }
 
  private:
   std::string base_;
+  int timeout_ms_;
 };
 
 class SystemClock : public Clock {
@@ -65,7 +86,17 @@ std::string UrlPath(const std::string& path) {
 struct Options {
   std::string metadata_dir, metadata_url, target_base_url, target_dir, command, root;
   std::vector<std::string> target_names;
+  int timeout_ms = 30000;
 };
+
+// A whole number of seconds from 1 to 3600.
+bool ParseSeconds(const std::string& text, int& ms) {
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const int seconds = std::stoi(text);
+  if (seconds < 1 || seconds > 3600) return false;
+  ms = seconds * 1000;
+  return true;
+}
 
 bool Parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
@@ -87,6 +118,8 @@ bool Parse(int argc, char** argv, Options& o) {
     } else if (a == "--target-name") {
       if (!value(name)) return false;
       o.target_names.push_back(name);
+    } else if (a == "--timeout") {
+      if (!value(name) || !ParseSeconds(name, o.timeout_ms)) return false;
     } else if (o.command.empty() && (a == "init" || a == "refresh" || a == "download")) {
       o.command = a;
       if (a == "init" && !value(o.root)) return false;
@@ -119,7 +152,7 @@ int Download(TufClient& client, const SignatureCheck& crypto, const Options& o, 
   }
   const std::string url =
       WithoutTrailingSlash(o.target_base_url) + "/" + UrlPath(client.TargetFileName(path, found.target));
-  const FetchResult fetched = tess::tuftool::HttpGet(url, found.target.length);
+  const FetchResult fetched = tess::tuftool::HttpGet(url, found.target.length, o.timeout_ms);
   if (fetched.status == FetchResult::Status::kNotFound) return Fail(path + ": " + url + " is not on the server");
   if (fetched.status == FetchResult::Status::kFailed) {
     return Fail(path + ": " + url + " could not be fetched: " + fetched.reason);
@@ -140,6 +173,17 @@ int Download(TufClient& client, const SignatureCheck& crypto, const Options& o, 
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::cout << kUsage << kHelp;
+      return 0;
+    }
+    if (a == "--version") {
+      std::cout << "tuftool " << TESS_VERSION_TEXT << "\n";
+      return 0;
+    }
+  }
   Options o;
   if (!Parse(argc, argv, o)) {
     std::cerr << kUsage;
@@ -153,7 +197,7 @@ int main(int argc, char** argv) {
     if (auto failure = TufClient::InstallTrustedRoot(store, *crypto, *root)) return Fail(failure->Line());
     return 0;
   }
-  HttpFetcher fetcher(WithoutTrailingSlash(o.metadata_url));
+  HttpFetcher fetcher(WithoutTrailingSlash(o.metadata_url), o.timeout_ms);
   SystemClock clock;
   TufClient client(fetcher, store, clock, *crypto);
   if (auto failure = client.Refresh()) return Fail(failure->Line());

@@ -228,6 +228,19 @@ TEST_F(TuftoolTest, RefusalsExitWithOneAndTheReason) {
 
   EXPECT_EQ(1, Tool({"refresh", "extra"}).exit_code);
   EXPECT_EQ(1, Tool({"download"}).exit_code);
+  for (const char* timeout : {"0", "x", "3601", "-1", ""}) {
+    SCOPED_TRACE(timeout);
+    run = Tool({"--timeout", timeout, "refresh"});
+    EXPECT_EQ(1, run.exit_code);
+    EXPECT_EQ(0u, run.error.find("usage: tuftool")) << run.error;
+  }
+  // Help and version answer on standard output, whatever else is given.
+  for (const char* flag : {"--help", "--version"}) {
+    SCOPED_TRACE(flag);
+    run = Tool({flag});
+    EXPECT_EQ(0, run.exit_code);
+    EXPECT_EQ("", run.error);
+  }
 }
 
 // A file longer than its bound is refused whether the server announces its
@@ -341,7 +354,8 @@ TEST_F(TuftoolTest, TransferFailuresAreNamed) {
 }
 
 // A server that stops sending, before the answer or within its body, is left
-// after the transfer's 30-second timeout, with that reason.
+// after the transfer's timeout (--timeout; 30 seconds unless given), with
+// that reason.
 TEST_F(TuftoolTest, AServerThatStopsIsLeftAfterTheTimeout) {
   const struct {
     const char* name;
@@ -355,12 +369,12 @@ TEST_F(TuftoolTest, AServerThatStopsIsLeftAfterTheTimeout) {
     server.Clear();
     server.Allow("/metadata/2.root.json", c.response);
     const auto started = std::chrono::steady_clock::now();
-    const ToolRun run = Tool({"refresh"});
+    const ToolRun run = Tool({"--timeout", "3", "refresh"});
     const auto waited = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(1, run.exit_code);
     EXPECT_EQ("metadata: root 2.root.json could not be fetched: the server did not answer in time\n", run.error);
-    EXPECT_GE(waited, std::chrono::seconds(29));
-    EXPECT_LT(waited, std::chrono::seconds(45));
+    EXPECT_GE(waited, std::chrono::milliseconds(2500));
+    EXPECT_LT(waited, std::chrono::seconds(20));
   }
 }
 
