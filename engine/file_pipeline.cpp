@@ -107,14 +107,11 @@ StepResult FetchPackagesAhead(StepContext& ctx) {
         ctx.progress.EnsureWindow(ctx.showProgress);
         ctx.progress.ShowFileName(file.targetName);
       }
-      // A name of its own in the work folder: no configuration file, no
-      // other package and no later fetch of this call can take it.
-      char name[MAX_PATH] = {};
-      if (!GetTempFileNameA(ctx.workDir.c_str(), "tsv", 0, name)) {
+      std::string path = ctx.fetchedAhead.NextPath(ctx.workDir);
+      if (path.empty()) {
         ctx.fetchedAhead.DeleteAll();
-        return StepResult::Failure(kCopyErrorMessage, "no file in the work folder for a package");
+        return StepResult::Failure(kCopyErrorMessage, "no folder in the work folder for the packages");
       }
-      std::string path = name;
       const FileOutcome fetched = FetchPlannedPackage(ctx, file, &path, ctx.showProgress);
       if (fetched == FileOutcome::kPlaced) {
         ctx.fetchedAhead.Add(file, path);
