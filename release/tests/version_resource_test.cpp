@@ -71,6 +71,7 @@ const Shipped kShipped[] = {
     {"Tspend.exe", VFT_APP, "Tessarin Suite VT pending-move program", false},
     {"nqpack.exe", VFT_APP, "Tessarin package tool", false},
     {"pagehost.exe", VFT_APP, "Tessarin page host", false},
+    {"tuftool.exe", VFT_APP, "Tessarin signed-metadata tool", false},
 };
 
 TEST(VersionResource, EveryShippedBinaryCarriesTheReleaseVersion) {
@@ -121,6 +122,7 @@ TEST(VersionOption, EachToolPrintsTheReleaseVersion) {
       {"nqpack.exe", "nqpack " + v + " (package library 1.0.0.6)"},
       {"pagehost.exe", "pagehost " + v},
       {"Tspend.exe", "Tspend " + v},
+      {"tuftool.exe", "tuftool " + v},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
