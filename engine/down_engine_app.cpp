@@ -123,6 +123,8 @@ int CDownEngineApp::HttpDownload(const std::string& url, const std::string& inst
   // Signed updates check every package before the first file is placed.
   if (m_bContinue && !Conclude(m_steps.FetchPackagesAhead(ctx))) m_progress->Close();
   if (!m_bContinue) {
+    // A signed update that was refused keeps nothing it fetched.
+    if (m_metadata.active()) m_steps.RemoveWorkDirectory(m_sWorkDir);
     RemoveAgentOnFailure();
     return 0;
   }

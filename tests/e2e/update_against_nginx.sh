@@ -494,6 +494,7 @@ expect_refused() { # WHAT LINE-PREFIX BOX UPDATE [REMOVED-TARGETS]
 $RUN_OUTPUT"
   grep -qxF "box: $3" <<<"$RUN_OUTPUT" || fail "$1: no warning \"$3\"
 $RUN_OUTPUT"
+  [ ! -e "$install_dir/update" ] || fail "$1: the work folder was left: $(ls -A "$install_dir/update" | tr '\n' ' ')"
   local removed=" ${5:-last.ini} " target
   for target in "${selected_targets[@]}"; do
     if [[ $removed == *" $target "* ]]; then
