@@ -217,8 +217,10 @@ RUN_OUTPUT=
 run_engine() { # ENTRY SHOWPROGRESS -> RUN_OUTPUT, RUN_RESULT
   wine reg delete "$suite_key\\Info" /v Update /f >/dev/null 2>&1 || true
   rm -rf "$WINEPREFIX"/drive_c/users/*/AppData/Local/Microsoft/Windows/INetCache/* 2>/dev/null || true
+  local status=0
   RUN_OUTPUT=$(cd "$bin" && wine "$bin/watched_engine_run.exe" "$1" "$url" "$install_win" "$2" 2>&1 | tr -d '\r') ||
-    fail "watched_engine_run could not call $1: $RUN_OUTPUT"
+    status=$?
+  [ "$status" = 0 ] || fail "watched_engine_run could not call $1 (exit status $status): $RUN_OUTPUT"
   RUN_RESULT=$(sed -n 's/^result //p' <<<"$RUN_OUTPUT")
 }
 
