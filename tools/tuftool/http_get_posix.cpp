@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "http_url.h"
+
 namespace tess::tuftool {
 namespace {
 
@@ -73,15 +75,10 @@ std::string Lower(std::string s) {
 }  // namespace
 
 FetchResult HttpGet(const std::string& url, std::uint64_t max_bytes, int timeout_ms) {
-  const std::string scheme = "http://";
-  if (url.compare(0, scheme.size(), scheme) != 0) return Failed("only http:// URLs are fetched");
-  const std::size_t host_end = url.find('/', scheme.size());
-  const std::string authority = url.substr(scheme.size(), host_end - scheme.size());
-  const std::string path = host_end == std::string::npos ? "/" : url.substr(host_end);
-  const std::size_t colon = authority.rfind(':');
-  const std::string host = colon == std::string::npos ? authority : authority.substr(0, colon);
-  const std::string port = colon == std::string::npos ? "80" : authority.substr(colon + 1);
-  if (host.empty() || port.empty()) return Failed("the URL " + url + " names no host");
+  std::string error;
+  const std::optional<HttpUrl> parts = SplitHttpUrl(url, error);
+  if (!parts) return Failed(error);
+  const std::string &authority = parts->authority, &host = parts->host, &port = parts->port, &path = parts->path;
 
   Connection connection;
   std::string reason;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "http_get.h"
+#include "http_url.h"
 #include "scoped_handle.h"
 
 namespace tess::tuftool {
@@ -69,16 +70,10 @@ std::string HeaderText(HINTERNET request, DWORD which) {
 }  // namespace
 
 FetchResult HttpGet(const std::string& url, std::uint64_t max_bytes, int timeout_ms) {
-  const std::string scheme = "http://";
-  if (url.compare(0, scheme.size(), scheme) != 0) return Failed("only http:// URLs are fetched");
-  const std::size_t host_end = url.find('/', scheme.size());
-  const std::string authority = url.substr(scheme.size(), host_end - scheme.size());
-  const std::size_t colon = authority.rfind(':');
-  const std::string host = colon == std::string::npos ? authority : authority.substr(0, colon);
-  const std::string port = colon == std::string::npos ? "80" : authority.substr(colon + 1);
-  if (host.empty() || port.empty()) return Failed("the URL " + url + " names no host");
-
-  const std::string path = host_end == std::string::npos ? "/" : url.substr(host_end);
+  std::string error;
+  const std::optional<HttpUrl> parts = SplitHttpUrl(url, error);
+  if (!parts) return Failed(error);
+  const std::string &host = parts->host, &port = parts->port, &path = parts->path;
   const long port_number = std::strtol(port.c_str(), nullptr, 10);
   if (port_number < 1 || port_number > 65535 || port.find_first_not_of("0123456789") != std::string::npos) {
     return Failed("the URL " + url + " names no port");
