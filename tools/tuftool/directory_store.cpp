@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "move_over.h"
+#include "path_rules.h"
 #include "tuf_client.h"
 
 namespace tess::tuftool {
@@ -16,21 +17,11 @@ std::string Hex(unsigned char c) {
   return {'%', kDigits[c >> 4], kDigits[c & 15]};
 }
 
-// Whether Windows takes a file name for a device: the part before the first
-// '.', in any case, is one of the device names.
-bool IsDeviceName(const std::string& name) {
-  std::string stem = name.substr(0, name.find('.'));
-  for (char& c : stem) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return true;
-  return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) && stem[3] >= '1' &&
-         stem[3] <= '9';
-}
-
 }  // namespace
 
 std::string LocalFileName(const std::string& text) {
   std::string name = tess::tuf::EncodedName(text);
-  if (IsDeviceName(name)) name = Hex(static_cast<unsigned char>(name[0])) + name.substr(1);
+  if (tess::IsWindowsDeviceName(name)) name = Hex(static_cast<unsigned char>(name[0])) + name.substr(1);
   if (!name.empty() && name.back() == '.') name = name.substr(0, name.size() - 1) + Hex('.');
   return name;
 }
