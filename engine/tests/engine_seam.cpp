@@ -96,6 +96,11 @@ struct SessionInspector {
     return result.ok ? 1 : 0;
   }
 
+  static void StartFreshSession() {
+    theApp.m_progress.reset();
+    theApp.InitInstance();
+  }
+
   static void PlanFile(const char* packageName, const char* targetName, int size) {
     PlannedFile file;
     file.packageName = packageName ? packageName : "";
@@ -126,6 +131,8 @@ extern "C" {
 const SessionSteps* WINAPI TessSeamDefaultSteps() { return &DefaultSessionSteps(); }
 
 void WINAPI TessSeamSetSteps(const SessionSteps* steps) { theApp.SetSteps(steps); }
+
+void WINAPI TessSeamStartFreshSession() { SessionInspector::StartFreshSession(); }
 
 int WINAPI TessSeamSessionValue(const char* name, char* out, int size) {
   std::string value;

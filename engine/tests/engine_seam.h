@@ -25,6 +25,10 @@ void WINAPI TessSeamSetSteps(const SessionSteps* steps);
 int WINAPI TessSeamSessionValue(const char* name, char* out, int size);
 // The user closes the progress window (the session's part of it).
 void WINAPI TessSeamUserCancel();
+// A new session, as an entry point starts one when the engine stayed loaded
+// since its last load (a transfer still held at the end of a call pins the
+// module): the state of the load before is gone.
+void WINAPI TessSeamStartFreshSession();
 // The session's internal operations.
 int WINAPI TessSeamTimedMessageBox(HWND owner, const char* text, const char* caption, UINT style,
                                    UINT milliseconds);

@@ -90,7 +90,11 @@ int EngineLibrary::IsExistUpdate(const char* ignored, const char* installDir) co
   return fn ? fn(ignored, installDir) : -1;
 }
 
-SeamEngine::SeamEngine() : EngineLibrary("TsfetchV_seam.dll") {}
+SeamEngine::SeamEngine() : SeamEngine(GetModuleHandleA("TsfetchV_seam.dll") != nullptr) {}
+
+SeamEngine::SeamEngine(bool stayedLoaded) : EngineLibrary("TsfetchV_seam.dll") {
+  if (stayedLoaded && loaded()) Bind<decltype(&TessSeamStartFreshSession)>("TessSeamStartFreshSession")();
+}
 
 SeamEngine::~SeamEngine() {
   // The steps may point into this test; the library is about to go anyway.

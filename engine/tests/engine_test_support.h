@@ -103,6 +103,9 @@ class EngineLibrary {
 // The tests' build of the engine with its seam exports (engine_seam.h).
 class SeamEngine : public EngineLibrary {
  public:
+  // A fresh session: when an earlier load left the library pinned in this
+  // process, loading it again runs no start-up, so the session is started
+  // anew as the entry points do.
   SeamEngine();
   ~SeamEngine() override;
   // The session's value `name` (engine_seam.h); fails the test for an unknown name.
@@ -119,6 +122,9 @@ class SeamEngine : public EngineLibrary {
   // The progress window's texts as the session reads them: title, heading,
   // file-name label, percentage label.
   std::vector<std::string> ProgressWindowTexts() const;
+
+ private:
+  explicit SeamEngine(bool stayedLoaded);
 };
 
 // The message boxes and dialogs of this process (the engine runs in it).
