@@ -41,9 +41,10 @@ bench: setup build-windows
 
 # What an administrator deploys (scripts/dist): MSIs, the control's CAB,
 # signed binaries, policy templates, SHA256SUMS. SIGN_CERT and SIGN_KEY (PEM)
-# sign them; without them a throwaway test certificate does.
+# sign them; without them a throwaway test certificate does. ROOT=root.json
+# builds the publisher's root into the engine as its trusted root.
 dist: setup
-	@SIGN_CERT=$(SIGN_CERT) SIGN_KEY=$(SIGN_KEY) JOBS=$(JOBS) bash scripts/dist
+	@SIGN_CERT=$(SIGN_CERT) SIGN_KEY=$(SIGN_KEY) ROOT=$(ROOT) JOBS=$(JOBS) bash scripts/dist
 
 clean:
 	-@scripts/wine-stop build/windows

@@ -2,10 +2,10 @@
 
 #include <windows.h>
 
-#include "policy_values.h"
 #include "admin_only_file.h"
 #include "file_system.h"
-#include "registry_text.h"
+#include "policy_list.h"
+#include "policy_values.h"
 
 namespace tess::engine {
 
@@ -19,39 +19,55 @@ constexpr unsigned char kBuiltInRoot[] = {
 };
 #endif
 
-TrustedRoot Unreadable(const std::string& path, const std::string& why) {
+TrustedRoot Unusable(const std::string& source, const std::string& why) {
   TrustedRoot root;
-  root.status = TrustedRoot::Status::kUnreadable;
+  root.status = TrustedRoot::Status::kUnusable;
+  root.source = source;
+  root.reason = why;
+  return root;
+}
+
+TrustedRoot FromPolicy(const tess::PolicyText& policy) {
+  const std::string value = std::string(tess::kTrustRootPolicy) + " policy";
+  switch (policy.state) {
+    case tess::PolicyText::State::kAbsent:
+      return {};
+    case tess::PolicyText::State::kNotText:
+      return Unusable(value, value + " is not a REG_SZ value");
+    case tess::PolicyText::State::kUnreadable:
+      return Unusable(value, value + " cannot be read (error " + std::to_string(policy.error) + ")");
+    case tess::PolicyText::State::kText:
+      break;
+  }
+  const std::string& path = policy.text;
+  if (path.empty()) return Unusable(value, value + " is empty");
+  if (path.size() > kLongestTrustRootPath)
+    return Unusable(value, value + " is longer than " + std::to_string(kLongestTrustRootPath) + " characters (" +
+                               std::to_string(path.size()) + ")");
+  TrustedRoot root;
+  if (FileBytes(path) > static_cast<long long>(kMaxRootBytes))
+    return Unusable(path, path + " is longer than 524288 bytes");
+  if (!ReadWholeFile(path, kMaxRootBytes, &root.bytes))
+    return Unusable(path, path + " cannot be read (error " + std::to_string(GetLastError()) + ")");
+  // Whoever can change the file decides what the engine installs.
+  const std::string others = WhoElseMayWrite(path);
+  if (!others.empty()) return Unusable(path, path + " " + others);
+  root.status = TrustedRoot::Status::kFound;
   root.source = path;
-  root.reason = path + " " + why;
   return root;
 }
 
 }  // namespace
 
 TrustedRoot ReadTrustedRoot() {
-  const std::string path = tess::RegText(HKEY_LOCAL_MACHINE, tess::kPolicyKeyPath, tess::kTrustRootPolicy, MAX_PATH);
-  if (!path.empty()) {
-    TrustedRoot root;
-    if (FileBytes(path) > static_cast<long long>(kMaxRootBytes)) return Unreadable(path, "is longer than 524288 bytes");
-    if (!ReadWholeFile(path, kMaxRootBytes, &root.bytes))
-      return Unreadable(path, "cannot be read (error " + std::to_string(GetLastError()) + ")");
-    // Whoever can change the file decides what the engine installs.
-    const std::string others = WhoElseMayWrite(path);
-    if (!others.empty()) return Unreadable(path, others);
-    root.status = TrustedRoot::Status::kFound;
-    root.source = path;
-    return root;
-  }
+  TrustedRoot root = FromPolicy(tess::ReadPolicyText(tess::kTrustRootPolicy));
+  if (root.status != TrustedRoot::Status::kNone) return root;
 #ifdef TESS_BUILT_IN_ROOT_FILE
-  TrustedRoot root;
   root.status = TrustedRoot::Status::kFound;
   root.bytes.assign(reinterpret_cast<const char*>(kBuiltInRoot), sizeof kBuiltInRoot);
   root.source = "built-in";
-  return root;
-#else
-  return {};
 #endif
+  return root;
 }
 
 }  // namespace tess::engine

@@ -3,12 +3,13 @@
 #include <windows.h>
 
 #include "launch_rules.h"
-#include "registry_text.h"
+#include "policy_list.h"
 
 namespace tess {
 
 std::string LaunchKey() {
-  std::string key = NormalizeLaunchKey(RegText(HKEY_LOCAL_MACHINE, kLaunchKeyPolicyKey, kLaunchKeyPolicyValue));
+  const PolicyText policy = ReadPolicyText(kLaunchKeyPolicyValue);
+  std::string key = NormalizeLaunchKey(policy.state == PolicyText::State::kText ? policy.text : std::string());
   return key.empty() ? std::string(kBuiltInLaunchKey) : key;
 }
 

@@ -127,6 +127,17 @@ TEST_F(TrustedSourceTest, PolicyWithUnusableEntriesTrustsNothing) {
     EXPECT_EQ(0, engine.IsTrustedSource(c.engine, c.source)) << c.engine << " / " << c.source;
 }
 
+TEST_F(TrustedSourceTest, APolicyEntryIsReadWholeHoweverLong) {
+  // Longer than the 600-byte buffer such entries were once read into (which
+  // left the list trusting nothing).
+  const std::string base = "http://127.0.0.1:9/" + std::string(700, 'a');
+  TrustedServerPolicy policy({base}, {});
+  SeamEngine engine;
+  ASSERT_TRUE(engine.loaded());
+  EXPECT_EQ(1, engine.IsTrustedSource(base.c_str(), (base + "/vt").c_str()));
+  EXPECT_EQ(0, engine.IsTrustedSource(base.c_str(), (base.substr(0, base.size() - 1) + "/vt").c_str()));
+}
+
 TEST_F(TrustedSourceTest, PolicyIsReadAtEveryCheck) {
   SeamEngine engine;
   ASSERT_TRUE(engine.loaded());
