@@ -87,7 +87,9 @@ StepContext CDownEngineApp::Context(int showProgress, const std::string& sourceU
   // The update server's mirrors serve the same paths, and are trusted as it is.
   FetchSource source{{sourceUrl}, [](const std::string& url) { return IsTrustedSourceUrl(url); }};
   for (const std::string& mirror : UpdateMirrors(source.trusted)) source.bases.push_back(mirror);
+  source.workFolder = m_sWorkDir;
   FetchSource engine{{engineUrl}, [](const std::string& url) { return IsTrustedEngineUrl(url); }};
+  engine.workFolder = m_sWorkDir;
   return StepContext{m_settings, instance(), folders, m_sWorkDir, m_bCopyDown != 0, showProgress,
                      std::move(source), std::move(engine), places, m_packer, m_plan, *m_progress, m_pendingMoves,
                      m_metadata, {}};

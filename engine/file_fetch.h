@@ -18,6 +18,9 @@ namespace tess::engine {
 struct FetchSource {
   std::vector<std::string> bases;
   std::function<bool(const std::string&)> trusted;
+  // Where a fetch that names no local file of its own (the signed
+  // metadata's) writes: the install folder's work folder, "" for none.
+  std::string workFolder = {};
   // The primary server's base URL ("" when there is none).
   std::string primary() const { return bases.empty() ? std::string() : bases.front(); }
 };

@@ -86,20 +86,24 @@ bool ReadWholeFile(const std::string& path, unsigned long maxBytes, std::string*
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes) {
   const std::string fresh = path + ".new";
+  DWORD error = ERROR_SUCCESS;
   {
     tess::ScopedFile file(CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return false;
     DWORD written = 0;
-    if (!bytes.empty() && (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-                           written != bytes.size())) {
-      file.reset();
-      DeleteFileA(fresh.c_str());
-      return false;
+    if ((!bytes.empty() && (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+                            written != bytes.size())) ||
+        !FlushFileBuffers(file.get())) {
+      error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
     }
   }
-  if (ReplaceWithFile(fresh, path)) return true;
+  if (error == ERROR_SUCCESS) {
+    if (MoveFileExA(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    error = GetLastError();
+  }
   DeleteFileA(fresh.c_str());
+  SetLastError(error);
   return false;
 }
 

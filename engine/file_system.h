@@ -40,7 +40,8 @@ bool ReadWholeFile(const std::string& path, unsigned long maxBytes, std::string*
 
 // Writes `bytes` as the file `path`: into a new file beside it first, then
 // moved over it in one step, so a reader never sees half of it. false (and
-// the old file kept) when the folder takes no file.
+// the old file kept, GetLastError() saying why) when the folder takes no
+// file or the old one cannot be replaced (held open by another program).
 bool WriteWholeFile(const std::string& path, const std::string& bytes);
 
 }  // namespace tess::engine

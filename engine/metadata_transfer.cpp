@@ -9,24 +9,40 @@ namespace tess::engine {
 
 namespace {
 
-// A fresh file in the user's temporary folder, removed with the object.
-class TemporaryFile {
+// A new, empty file in `folder` whose name no other file had (the system
+// picks it and creates it exclusively), removed with the object; and the
+// folder too when this object made it and it is empty again, so a refresh
+// that fails leaves no work folder behind.
+class FetchedFile {
  public:
-  TemporaryFile() {
-    char folder[MAX_PATH] = {};
+  explicit FetchedFile(const std::string& folder) : folder_(folder) {
+    if (folder.empty()) {
+      why_ = "no work folder";
+      return;
+    }
+    madeFolder_ = GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES;
+    CreateFolderWithParents(folder);
     char path[MAX_PATH] = {};
-    const DWORD length = GetTempPathA(MAX_PATH, folder);
-    if (length > 0 && length < MAX_PATH && GetTempFileNameA(folder, "tsm", 0, path)) path_ = path;
+    if (folder.size() + 14 < MAX_PATH && GetTempFileNameA(folder.c_str(), "tsm", 0, path)) {
+      path_ = path;
+    } else {
+      why_ = "no file in the work folder (error " + std::to_string(GetLastError()) + ")";
+    }
   }
-  ~TemporaryFile() {
+  ~FetchedFile() {
     if (!path_.empty()) DeleteFileA(path_.c_str());
+    if (madeFolder_) RemoveDirectoryA(folder_.c_str());
   }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  FetchedFile(const FetchedFile&) = delete;
+  FetchedFile& operator=(const FetchedFile&) = delete;
   const std::string& path() const { return path_; }
+  const std::string& why() const { return why_; }
 
  private:
+  std::string folder_;
+  bool madeFolder_ = false;
   std::string path_;
+  std::string why_;
 };
 
 }  // namespace
@@ -34,9 +50,9 @@ class TemporaryFile {
 tess::tuf::FetchResult MetadataTransfer::Fetch(const std::string& name, std::uint64_t max_bytes) {
   using tess::tuf::FetchResult;
   FetchResult fetched;
-  TemporaryFile file;
+  FetchedFile file(source_.workFolder);
   if (file.path().empty()) {
-    fetched.reason = "no temporary file";
+    fetched.reason = file.why();
     return fetched;
   }
   TransferRequest request;

@@ -36,8 +36,12 @@ class MetadataStore {
   // The bytes kept for `role` ("root", "timestamp", "snapshot", "targets" or
   // a delegated role's name), as they were fetched; nothing if none.
   virtual std::optional<std::string> Load(const std::string& role) = 0;
+  // Keeps `bytes` for `role` in place of what was kept, whole or not at all;
+  // false when it could not.
   virtual bool Save(const std::string& role, std::string_view bytes) = 0;
   virtual void Remove(const std::string& role) = 0;
+  // Why the last Save failed, for the debug line; "" when the store does not say.
+  virtual std::string SaveFailure() const { return std::string(); }
 };
 
 class Clock {

@@ -13,6 +13,13 @@ MetadataFailure Verify(const std::string& role, const std::string& reason) {
   return {MetadataFailure::Kind::kVerify, role, reason};
 }
 
+// A verified file the store could not keep: the refresh fails, since what
+// is trusted next time must be what was accepted now.
+MetadataFailure NotSaved(const MetadataStore& store, const std::string& role) {
+  const std::string why = store.SaveFailure();
+  return {MetadataFailure::Kind::kFetch, role, "cannot be saved" + (why.empty() ? "" : " (" + why + ")")};
+}
+
 std::string Expiry(const Common& metadata) { return "expired at " + FormatUtcTime(metadata.expires); }
 
 std::set<std::string> KeyIdSet(const Root& root, const char* role) {
@@ -64,8 +71,9 @@ std::optional<MetadataFailure> TufClient::InstallTrustedRoot(MetadataStore& stor
       !ThresholdMet(envelope, root.keys, root.roles.at("root"), crypto, reason)) {
     return Verify("root", reason);
   }
+  // The root first: when it cannot be kept, what was stored stays as it was.
+  if (!store.Save("root", root_bytes)) return NotSaved(store, "root");
   for (const char* role : {"timestamp", "snapshot", "targets"}) store.Remove(role);
-  if (!store.Save("root", root_bytes)) return Verify("root", "could not be kept");
   return std::nullopt;
 }
 
@@ -152,7 +160,7 @@ std::optional<MetadataFailure> TufClient::UpdateRoot() {
       return Verify("root", name + " holds version " + std::to_string(candidate.version) + ", not " +
                                 std::to_string(next));
     }
-    if (!store_.Save("root", bytes)) return Verify("root", v + " could not be kept");
+    if (!store_.Save("root", bytes)) return NotSaved(store_, "root");
     // New timestamp or snapshot keys: what they signed before is no longer
     // trusted, so a version pushed far ahead by a stolen key cannot block
     // the repository's honest versions. Dropped as each root is kept, so an
@@ -200,7 +208,7 @@ std::optional<MetadataFailure> TufClient::UpdateTimestamp() {
     }
   }
   if (Expired(fresh)) return Verify("timestamp", Expiry(fresh));
-  if (!store_.Save("timestamp", bytes)) return Verify("timestamp", "could not be kept");
+  if (!store_.Save("timestamp", bytes)) return NotSaved(store_, "timestamp");
   timestamp_ = std::move(fresh);
   return std::nullopt;
 }
@@ -253,7 +261,7 @@ std::optional<MetadataFailure> TufClient::UpdateSnapshot() {
     }
   }
   if (Expired(fresh)) return Verify("snapshot", Expiry(fresh));
-  if (!store_.Save("snapshot", bytes)) return Verify("snapshot", "could not be kept");
+  if (!store_.Save("snapshot", bytes)) return NotSaved(store_, "snapshot");
   snapshot_ = std::move(fresh);
   return std::nullopt;
 }
@@ -290,7 +298,7 @@ std::optional<MetadataFailure> TufClient::LoadTargets(const std::string& role,
                             std::to_string(meta.version) + " that the snapshot lists");
   }
   if (Expired(fresh)) return Verify(role, Expiry(fresh));
-  if (!store_.Save(role, bytes)) return Verify(role, "could not be kept");
+  if (!store_.Save(role, bytes)) return NotSaved(store_, role);
   targets_[role] = std::move(fresh);
   return std::nullopt;
 }

@@ -36,7 +36,7 @@ struct ClientLimits {
 // Why a refresh (or a delegated role during a search) failed.
 struct MetadataFailure {
   enum class Kind {
-    kFetch,   // the file could not be fetched
+    kFetch,   // the file could not be fetched, or could not be kept once verified: "cannot be saved (<why>)"
     kVerify,  // it was fetched but failed a check (form, signature, version, expiry, length, hash)
   };
   Kind kind = Kind::kVerify;

@@ -134,6 +134,12 @@ void ServerTree::SetManifest(const ManifestBuilder& manifest) {
   AddPackage("/PACK/tsman.ui", "tsman.cfg", manifest.Text());
 }
 
+std::vector<std::string> ServerTree::RequestPaths() const {
+  std::vector<std::string> paths;
+  for (const auto& file : files_) paths.push_back(file.first);
+  return paths;
+}
+
 const std::string& ServerTree::Bytes(const std::string& requestPath) const {
   static const std::string kNone;
   const auto found = files_.find(requestPath);

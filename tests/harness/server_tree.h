@@ -70,6 +70,8 @@ class ServerTree {
 
   // The bytes served at `requestPath`; fails the test for an unknown path.
   const std::string& Bytes(const std::string& requestPath) const;
+  // Every request path of the tree, in order.
+  std::vector<std::string> RequestPaths() const;
   const std::string& folder() const { return folder_.path(); }
 
   // Lets `server` answer `requestPath` with its bytes (200), as often as `times` says.

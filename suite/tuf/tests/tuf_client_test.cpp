@@ -417,5 +417,61 @@ TEST_F(TufClientTest, ConsistentSnapshotsNameFilesByVersionAndHash) {
             client.TargetFileName("engine.ui", client.Lookup("engine.ui").target));
 }
 
+// A store that cannot keep one role's file, as when another program holds it
+// open: the refresh fails there (told apart from a refusal of the metadata),
+// what was stored before stays, and nothing is trusted that is not stored.
+TEST(TufClientSaveTest, AFileThatCannotBeSavedFailsTheRefreshAndLeavesTheStoreAsItWas) {
+  class HeldStore : public MemoryStore {
+   public:
+    bool Save(const std::string& role, std::string_view bytes) override {
+      return role != held && MemoryStore::Save(role, bytes);
+    }
+    std::string SaveFailure() const override { return "held open"; }
+    std::string held;
+  };
+  const struct {
+    const char* row;
+    const char* held;
+    bool newRoot;  // the server has root version 2
+  } cases[] = {
+      {"the trusted root", "root", false},
+      {"a new root", "root", true},
+      {"timestamp", "timestamp", false},
+      {"snapshot", "snapshot", false},
+      {"targets", "targets", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    TestRepository repo;
+    if (c.newRoot) repo.PublishRoot();
+    FixedClock clock;
+    MemoryFetcher fetcher{repo.files};
+    HeldStore store;
+    // What an earlier run kept.
+    store.files = {{"timestamp", "old timestamp"}, {"snapshot", "old snapshot"}, {"targets", "old targets"}};
+    if (c.held != std::string("root") || c.newRoot) store.files["root"] = repo.RootFile(1);
+    const auto before = store.files;
+    store.held = c.held;
+    std::optional<MetadataFailure> failure;
+    if (!store.files.count("root")) {
+      failure = TufClient::InstallTrustedRoot(store, Crypto(), repo.RootFile(1));
+    } else {
+      TufClient client(fetcher, store, clock, Crypto());
+      failure = client.Refresh();
+    }
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(MetadataFailure::Kind::kFetch, failure->kind);
+    EXPECT_EQ(std::string("metadata: ") + c.held + " cannot be saved (held open)", failure->Line());
+    // The held role's file is what it was (none before a first root), and a
+    // first root that cannot be kept removes nothing else either.
+    const auto kept = [&](const std::map<std::string, std::string>& files) {
+      const auto it = files.find(c.held);
+      return it == files.end() ? std::string("(none)") : it->second;
+    };
+    EXPECT_EQ(kept(before), kept(store.files));
+    if (!store.files.count("root")) EXPECT_EQ(before, store.files);
+  }
+}
+
 }  // namespace
 }  // namespace tess::tuf

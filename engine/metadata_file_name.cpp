@@ -1,0 +1,60 @@
+#include "metadata_file_name.h"
+
+#include "path_rules.h"
+
+namespace tess::engine {
+
+namespace {
+
+constexpr const char* kTopLevelRoles[] = {"root", "timestamp", "snapshot", "targets"};
+
+bool SameWithoutCase(const std::string& a, const char* b) {
+  std::size_t i = 0;
+  for (; i < a.size() && b[i]; ++i) {
+    char c = a[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != b[i]) return false;
+  }
+  return i == a.size() && !b[i];
+}
+
+// Room for the ".new" file a save writes beside the role's file.
+constexpr std::size_t kSaveSuffixChars = 4;
+
+}  // namespace
+
+std::optional<std::string> MetadataFileName(const std::string& role, std::size_t folderChars, std::string* refusal) {
+  if (role.empty()) {
+    *refusal = "has an empty name";
+    return std::nullopt;
+  }
+  for (const char* top : kTopLevelRoles) {
+    if (role == top) return role + ".json";
+    if (SameWithoutCase(role, top)) {
+      *refusal = "takes the name of a top-level role";
+      return std::nullopt;
+    }
+  }
+  static const char kDigits[] = "0123456789abcdef";
+  std::string file;
+  file.reserve(role.size() * 2 + 5);
+  for (unsigned char c : role) {
+    file += kDigits[c >> 4];
+    file += kDigits[c & 15];
+  }
+  file += ".json";
+  const std::string relative = std::string(kDelegatedRolesFolder) + "\\" + file;
+  // Hex digits never spell a device name; the suite's one rule for file
+  // names says so for every name made here.
+  if (!tess::IsPlainFileName(file)) {
+    *refusal = "cannot be a file name";
+    return std::nullopt;
+  }
+  if (folderChars + 1 + relative.size() + kSaveSuffixChars > kMaxFilePathChars) {
+    *refusal = "has a name too long to be kept here (" + std::to_string(role.size()) + " bytes)";
+    return std::nullopt;
+  }
+  return relative;
+}
+
+}  // namespace tess::engine
