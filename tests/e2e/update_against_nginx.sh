@@ -39,8 +39,11 @@
 #                   change is not trusted
 #   signed-ed25519  the tree signed with an ed25519 key (which Windows' own
 #                   cryptography cannot verify): the first install verifies;
-#                   a timestamp whose signature was changed is refused with
-#                   the authentication warning, nothing placed
+#                   a new root that lists its key twice (hex digits in lower
+#                   and upper case) for a threshold of 2, one whose only key is
+#                   a 1024-bit RSA key, and a timestamp whose signature was
+#                   changed are refused with the authentication warning,
+#                   nothing placed
 #   cleanup         stops every server of WORK_DIR and removes the policy this
 #                   script writes (the ctest cleanup fixture runs it, so a
 #                   killed test leaves nothing behind)
@@ -810,6 +813,21 @@ scenario_signed_ed25519() {
     fail "ed25519 first install: no line names the verified versions
 $RUN_OUTPUT"
 
+  local not_authenticated='This is not authenticated.You can not install [Tessarin Suite].'
+  note "a new root listing its one key twice, in two spellings, for a threshold of 2"
+  python3 "$here/forge_root_keys.py" "$published/metadata" 2 "$keys/online" same-key-twice
+  rm -f "$install_dir/last.ini"
+  run_engine NqHTTPDownload 0
+  expect_refused "one key in two spellings" \
+    "[QTESS] metadata: root version 2 has 1 good signature of the 2 needed by its own keys" "$not_authenticated" ""
+
+  note "a new root whose only key is a 1024-bit RSA key"
+  python3 "$here/forge_root_keys.py" "$published/metadata" 2 "$keys/online" rsa-1024
+  run_engine NqHTTPDownload 0
+  expect_refused "1024-bit RSA root key" \
+    "[QTESS] metadata: root version 2 has 0 good signatures of the 1 needed by its own keys" "$not_authenticated" ""
+  rm "$published/metadata/2.root.json"
+
   note "a new timestamp whose ed25519 signature was changed"
   "$nqpack" publish "$suite" "$published" --time 2024-01-16T10:30 --keys "$keys" >/dev/null
   python3 -c '
@@ -818,10 +836,9 @@ metadata = json.load(open(sys.argv[1]))
 sig = metadata["signatures"][0]["sig"]
 metadata["signatures"][0]["sig"] = ("1" if sig[0] == "0" else "0") + sig[1:]
 json.dump(metadata, open(sys.argv[1], "w"))' "$published/metadata/timestamp.json"
-  rm "$install_dir/last.ini"
   run_engine NqHTTPDownload 0
   expect_refused "changed ed25519 signature" "[QTESS] metadata: timestamp has 0 good signatures of the 1 needed" \
-    'This is not authenticated.You can not install [Tessarin Suite].' ""
+    "$not_authenticated" ""
 }
 
 case $scenario in
