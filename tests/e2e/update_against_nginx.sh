@@ -729,7 +729,7 @@ $RUN_OUTPUT"
   done <<EOF2
 --key $attacker/key|has 0 good signatures of the 2 needed
 --key $keys2/online|has 1 good signature of the 2 needed
---key $keys2/online --key $keys2/online|has 1 good signature of the 2 needed
+--key $keys2/online --key $keys2/online|has more than one signature under the key id
 --key $keys2/online --key $attacker/key|has 1 good signature of the 2 needed
 EOF2
 
