@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "scoped_handle.h"
 #include "ecdsa_der_signature.h"
+#include "ed25519_signature.h"
+#include "key_identity.h"
+#include "scoped_handle.h"
 
 namespace tess::tuf {
 namespace {
@@ -55,22 +57,30 @@ constexpr std::size_t kLongestPem = 16 * 1024;
 // An RSA signature is as long as the modulus: 2,048 bytes for RSA-16384.
 constexpr std::size_t kLongestRsaSignature = 2048;
 
-enum class Algorithm { kEcdsaP256, kRsaPss, kRsaPkcs1 };
+// Ed25519 is not CNG's: ed25519_signature.h verifies it.
+enum class Algorithm { kEcdsaP256, kRsaPss, kRsaPkcs1, kEd25519 };
 
 // The key type and scheme pairs the metadata may name, and what this backend
-// does with each.
+// does with each; any other pair is not verified here.
 struct SchemeRow {
   std::string_view key_type;
   std::string_view scheme;
-  std::optional<Algorithm> algorithm;  // none: not verified here
+  Algorithm algorithm;
 };
 constexpr SchemeRow kSchemes[] = {
     {"ecdsa", "ecdsa-sha2-nistp256", Algorithm::kEcdsaP256},
     {"ecdsa-sha2-nistp256", "ecdsa-sha2-nistp256", Algorithm::kEcdsaP256},
     {"rsa", "rsassa-pss-sha256", Algorithm::kRsaPss},
     {"rsa", "rsa-pkcs1v15-sha256", Algorithm::kRsaPkcs1},
-    {"ed25519", "ed25519", std::nullopt},
+    {"ed25519", "ed25519", Algorithm::kEd25519},
 };
+
+std::optional<Algorithm> AlgorithmOf(std::string_view key_type, std::string_view scheme) {
+  for (const SchemeRow& row : kSchemes) {
+    if (row.key_type == key_type && row.scheme == scheme) return row.algorithm;
+  }
+  return std::nullopt;
+}
 
 // SHA-256 into a CNG hash object, fed in pieces a ULONG can count.
 bool HashInto(BCRYPT_HASH_HANDLE hash, const void* data, std::size_t size) {
@@ -149,6 +159,70 @@ ScopedKey ImportPublicKey(std::string_view pem, Algorithm algorithm) {
   return key;
 }
 
+// The number of significant bits of a big-endian unsigned number.
+std::size_t BitLength(std::string_view big_endian) {
+  while (!big_endian.empty() && big_endian.front() == '\0') big_endian.remove_prefix(1);
+  if (big_endian.empty()) return 0;
+  std::size_t bits = 8 * big_endian.size();
+  for (auto top = static_cast<std::uint8_t>(big_endian.front()); !(top & 0x80);
+       top = static_cast<std::uint8_t>(top << 1))
+    --bits;
+  return bits;
+}
+
+// The key's public numbers as CNG holds them (an ECC or RSA public blob).
+std::optional<std::vector<BYTE>> ExportPublicBlob(BCRYPT_KEY_HANDLE key, const wchar_t* type) {
+  ULONG size = 0;
+  if (!BCRYPT_SUCCESS(BCryptExportKey(key, nullptr, type, nullptr, 0, &size, 0)) || size == 0)
+    return std::nullopt;
+  std::vector<BYTE> blob(size);
+  if (!BCRYPT_SUCCESS(BCryptExportKey(key, nullptr, type, blob.data(), size, &size, 0))) return std::nullopt;
+  blob.resize(size);
+  return blob;
+}
+
+std::string_view Bytes(const std::vector<BYTE>& blob, std::size_t at, std::size_t size) {
+  return {reinterpret_cast<const char*>(blob.data()) + at, size};
+}
+
+// A key this backend verifies with: the CNG key and what it decodes to.
+struct ReadKey {
+  ScopedKey handle;
+  std::string identity;
+};
+
+// The PEM key as a CNG key with its identity, or nothing when it is not a
+// key of the algorithm, or an RSA key under kMinimumRsaBits.
+std::optional<ReadKey> ReadPemKey(std::string_view pem, Algorithm algorithm) {
+  ReadKey key{ImportPublicKey(pem, algorithm), {}};
+  if (!key.handle) return std::nullopt;
+  if (algorithm == Algorithm::kEcdsaP256) {
+    std::optional<std::vector<BYTE>> blob = ExportPublicBlob(key.handle.get(), BCRYPT_ECCPUBLIC_BLOB);
+    constexpr std::size_t kHeader = sizeof(BCRYPT_ECCKEY_BLOB);
+    if (!blob || blob->size() != kHeader + 2 * kP256FieldSize) return std::nullopt;
+    BCRYPT_ECCKEY_BLOB header;
+    std::memcpy(&header, blob->data(), kHeader);
+    if (header.cbKey != kP256FieldSize) return std::nullopt;
+    key.identity = EcdsaP256KeyIdentity(Bytes(*blob, kHeader, kP256FieldSize),
+                                        Bytes(*blob, kHeader + kP256FieldSize, kP256FieldSize));
+    return key;
+  }
+  // RSA: the header, then the public exponent and the modulus, big-endian.
+  std::optional<std::vector<BYTE>> blob = ExportPublicBlob(key.handle.get(), BCRYPT_RSAPUBLIC_BLOB);
+  constexpr std::size_t kHeader = sizeof(BCRYPT_RSAKEY_BLOB);
+  if (!blob || blob->size() < kHeader) return std::nullopt;
+  BCRYPT_RSAKEY_BLOB header;
+  std::memcpy(&header, blob->data(), kHeader);
+  if (blob->size() - kHeader < std::size_t{header.cbPublicExp} + header.cbModulus) return std::nullopt;
+  std::string_view exponent = Bytes(*blob, kHeader, header.cbPublicExp);
+  std::string_view modulus = Bytes(*blob, kHeader + header.cbPublicExp, header.cbModulus);
+  // Counted from the modulus itself, as OpenSSL counts, not from the
+  // header's rounded length.
+  if (BitLength(modulus) < kMinimumRsaBits) return std::nullopt;
+  key.identity = RsaKeyIdentity(modulus, exponent);
+  return key;
+}
+
 std::optional<Sha256Digest> Sha256Of(BCRYPT_ALG_HANDLE provider, std::string_view message) {
   ScopedHash hash;
   Sha256Digest digest{};
@@ -216,16 +290,29 @@ std::unique_ptr<Sha256Stream> CngSignatureCheck::NewSha256() const {
   return std::make_unique<CngSha256Stream>(sha256_);
 }
 
+std::optional<std::string> CngSignatureCheck::KeyIdentity(std::string_view key_type, std::string_view scheme,
+                                                         std::string_view public_key) const {
+  const std::optional<Algorithm> algorithm = AlgorithmOf(key_type, scheme);
+  if (!algorithm) return std::nullopt;
+  if (*algorithm == Algorithm::kEd25519) {
+    const std::optional<Ed25519PublicKey> key = Ed25519PublicKeyFromHex(public_key);
+    if (!key) return std::nullopt;
+    return Ed25519KeyIdentity(key->data());
+  }
+  std::optional<ReadKey> key = ReadPemKey(public_key, *algorithm);
+  if (!key) return std::nullopt;
+  return std::move(key->identity);
+}
+
 SignatureVerdict CngSignatureCheck::Verify(std::string_view key_type, std::string_view scheme,
                                            std::string_view public_key, std::string_view message,
                                            std::string_view signature) const {
-  const SchemeRow* row = std::find_if(std::begin(kSchemes), std::end(kSchemes), [&](const SchemeRow& r) {
-    return r.key_type == key_type && r.scheme == scheme;
-  });
-  if (row == std::end(kSchemes) || !row->algorithm) return SignatureVerdict::kUnsupported;
-  Algorithm algorithm = *row->algorithm;
+  const std::optional<Algorithm> found = AlgorithmOf(key_type, scheme);
+  if (!found) return SignatureVerdict::kUnsupported;
+  const Algorithm algorithm = *found;
+  if (algorithm == Algorithm::kEd25519) return VerifyEd25519(public_key, message, signature);
 
-  ScopedKey key = ImportPublicKey(public_key, algorithm);
+  std::optional<ReadKey> key = ReadPemKey(public_key, algorithm);
   if (!key) return SignatureVerdict::kBadKey;
 
   std::vector<UCHAR> raw_signature;
@@ -252,7 +339,7 @@ SignatureVerdict CngSignatureCheck::Verify(std::string_view key_type, std::strin
     padding = &pkcs1;
     flags = BCRYPT_PAD_PKCS1;
   }
-  NTSTATUS status = BCryptVerifySignature(key.get(), padding, digest->data(), kSha256Size,
+  NTSTATUS status = BCryptVerifySignature(key->handle.get(), padding, digest->data(), kSha256Size,
                                           raw_signature.data(),
                                           static_cast<ULONG>(raw_signature.size()), flags);
   if (BCRYPT_SUCCESS(status)) return SignatureVerdict::kGood;

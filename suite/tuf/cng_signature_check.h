@@ -1,7 +1,7 @@
 // The signed-metadata checks' cryptography from Windows itself (CNG): SHA-256,
-// ECDSA P-256 and RSA (PSS and PKCS#1 v1.5, both over SHA-256), with public
-// keys read from PEM SubjectPublicKeyInfo by crypt32. CNG has no Ed25519, so
-// ed25519 keys are answered kUnsupported.
+// ECDSA P-256 and RSA of at least kMinimumRsaBits (PSS and PKCS#1 v1.5, both
+// over SHA-256), with public keys read from PEM SubjectPublicKeyInfo by
+// crypt32. CNG has no Ed25519: ed25519_signature.h verifies those.
 #pragma once
 #include <memory>
 
@@ -22,6 +22,9 @@ class CngSignatureCheck final : public SignatureCheck {
   SignatureVerdict Verify(std::string_view key_type, std::string_view scheme,
                           std::string_view public_key, std::string_view message,
                           std::string_view signature) const override;
+  // ECDSA and RSA keys by the numbers CNG exports from the imported key.
+  std::optional<std::string> KeyIdentity(std::string_view key_type, std::string_view scheme,
+                                         std::string_view public_key) const override;
 
  // The SHA-256 provider, opened once and kept by every stream made from it.
   struct Provider;

@@ -1,6 +1,6 @@
 // SHA-256 and signature verification through OpenSSL, for the native build
 // (the publisher and the tests): ECDSA P-256, RSA-PSS and PKCS#1 v1.5 with
-// SHA-256, Ed25519.
+// SHA-256 (keys of at least kMinimumRsaBits), Ed25519.
 #pragma once
 #include <memory>
 

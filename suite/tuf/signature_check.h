@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace tess::tuf {
@@ -21,6 +23,10 @@ class Sha256Stream {
   // The digest of everything added; the stream is spent afterwards.
   virtual Sha256Digest Finish() = 0;
 };
+
+// RSA keys with a shorter modulus are refused by every backend: they verify
+// nothing and count for no threshold.
+constexpr unsigned kMinimumRsaBits = 2048;
 
 enum class SignatureVerdict {
   kGood,         // the signature is the key's over exactly this message
@@ -42,9 +48,18 @@ class SignatureCheck {
   // public_key is the key value's "public" member as it stands: PEM
   // SubjectPublicKeyInfo for ecdsa and rsa, 64 hex digits for ed25519.
   // signature is the raw bytes (already decoded from the metadata's hex).
+  // An RSA key under kMinimumRsaBits is kBadKey.
   virtual SignatureVerdict Verify(std::string_view key_type, std::string_view scheme,
                                   std::string_view public_key, std::string_view message,
                                   std::string_view signature) const = 0;
+
+  // Which key public_key is, by what it decodes to rather than how it is
+  // written (key_identity.h gives the forms): the same key spelt two ways
+  // (hex digits in other case, PEM with other line breaks, an EC point
+  // compressed or not) has one identity, two keys never share one. Nothing
+  // where Verify would answer kBadKey or kUnsupported.
+  virtual std::optional<std::string> KeyIdentity(std::string_view key_type, std::string_view scheme,
+                                                 std::string_view public_key) const = 0;
 };
 
 }  // namespace tess::tuf

@@ -37,6 +37,13 @@
 #                   answers 0 after a failed verification; a root rotation
 #                   is taken; a trusted root or kept metadata that others may
 #                   change is not trusted
+#   signed-ed25519  the tree signed with an ed25519 key (which Windows' own
+#                   cryptography cannot verify): the first install verifies;
+#                   a new root that lists its key twice (hex digits in lower
+#                   and upper case) for a threshold of 2, one whose only key is
+#                   a 1024-bit RSA key, and a timestamp whose signature was
+#                   changed are refused with the authentication warning,
+#                   nothing placed
 #   cleanup         stops every server of WORK_DIR and removes the policy this
 #                   script writes (the ctest cleanup fixture runs it, so a
 #                   killed test leaves nothing behind)
@@ -88,7 +95,7 @@ fi
 
 case $scenario in
   updates | server-stopped | copy-down | resume | mirror) ;;
-  signed)
+  signed | signed-ed25519)
     # Signing runs in the Linux build of nqpack only.
     if [ ! -x "$nqpack" ]; then
       echo "SKIP ($scenario): no native nqpack at $nqpack"
@@ -722,7 +729,7 @@ $RUN_OUTPUT"
   done <<EOF2
 --key $attacker/key|has 0 good signatures of the 2 needed
 --key $keys2/online|has 1 good signature of the 2 needed
---key $keys2/online --key $keys2/online|has 1 good signature of the 2 needed
+--key $keys2/online --key $keys2/online|has more than one signature under the key id
 --key $keys2/online --key $attacker/key|has 1 good signature of the 2 needed
 EOF2
 
@@ -784,9 +791,60 @@ $RUN_OUTPUT"
 $RUN_OUTPUT"
 }
 
+scenario_signed_ed25519() {
+  local keys=$dir/keys trusted=$dir/trusted-root.json
+  mkdir -p "$keys"
+  "$nqpack" keygen --type ed25519 "$keys/online" >/dev/null
+  printf '%s\n' '{"root": {"keys": ["online.key"], "threshold": 1},' \
+    ' "targets": {"keys": ["online.key"], "threshold": 1},' \
+    ' "snapshot": {"keys": ["online.key"], "threshold": 1},' \
+    ' "timestamp": {"keys": ["online.key"], "threshold": 1}}' >"$keys/roles.json"
+  "$nqpack" publish "$suite" "$published" --time 2024-01-15T10:30 --keys "$keys" >/dev/null
+  cp "$published/metadata/1.root.json" "$trusted"
+  wine reg add "$policy" /v TrustRoot /t REG_SZ /d "$(tess_windows_path "$trusted")" /f >/dev/null
+  KEEPS_METADATA=TRUE
+  configure_client "$url"
+
+  note "first install, verified with an ed25519 key"
+  run_engine NqHTTPDownload 0
+  expect_run "ed25519 first install" 1 TRUE
+  expect_installed_suite "ed25519 first install"
+  grep -qxF 'line: [QTESS] verified metadata: root 1, timestamp 1, snapshot 1, targets 1' <<<"$RUN_OUTPUT" ||
+    fail "ed25519 first install: no line names the verified versions
+$RUN_OUTPUT"
+
+  local not_authenticated='This is not authenticated.You can not install [Tessarin Suite].'
+  note "a new root listing its one key twice, in two spellings, for a threshold of 2"
+  python3 "$here/forge_root_keys.py" "$published/metadata" 2 "$keys/online" same-key-twice
+  rm -f "$install_dir/last.ini"
+  run_engine NqHTTPDownload 0
+  expect_refused "one key in two spellings" \
+    "[QTESS] metadata: root version 2 has 1 good signature of the 2 needed by its own keys" "$not_authenticated" ""
+
+  note "a new root whose only key is a 1024-bit RSA key"
+  python3 "$here/forge_root_keys.py" "$published/metadata" 2 "$keys/online" rsa-1024
+  run_engine NqHTTPDownload 0
+  expect_refused "1024-bit RSA root key" \
+    "[QTESS] metadata: root version 2 has 0 good signatures of the 1 needed by its own keys" "$not_authenticated" ""
+  rm "$published/metadata/2.root.json"
+
+  note "a new timestamp whose ed25519 signature was changed"
+  "$nqpack" publish "$suite" "$published" --time 2024-01-16T10:30 --keys "$keys" >/dev/null
+  python3 -c '
+import json, sys
+metadata = json.load(open(sys.argv[1]))
+sig = metadata["signatures"][0]["sig"]
+metadata["signatures"][0]["sig"] = ("1" if sig[0] == "0" else "0") + sig[1:]
+json.dump(metadata, open(sys.argv[1], "w"))' "$published/metadata/timestamp.json"
+  run_engine NqHTTPDownload 0
+  expect_refused "changed ed25519 signature" "[QTESS] metadata: timestamp has 0 good signatures of the 1 needed" \
+    "$not_authenticated" ""
+}
+
 case $scenario in
   updates) scenario_updates ;;
   signed) scenario_signed ;;
+  signed-ed25519) scenario_signed_ed25519 ;;
   server-stopped) scenario_server_stopped ;;
   copy-down) scenario_copy_down ;;
   resume) scenario_resume ;;

@@ -169,16 +169,6 @@ std::map<std::string, tess::tuf::RoleKeyObjects> KeySet::RootRoles() const {
   return out;
 }
 
-std::vector<std::string> RolesTheEngineCannotVerify(const KeySet& keys) {
-  std::vector<std::string> roles;
-  for (const auto& [name, role] : keys.roles) {
-    std::uint64_t verifiable = 0;
-    for (const Json& key : role.keys) verifiable += key.value("keytype", "") != "ed25519";
-    if (verifiable < role.threshold) roles.push_back(name);
-  }
-  return roles;
-}
-
 bool LoadKeySet(const std::string& dir, const tess::tuf::SignatureCheck& crypto, KeySet* keys, std::string* error) {
   const fs::path rolesPath = fs::path(dir) / "roles.json";
   std::string text, reason;

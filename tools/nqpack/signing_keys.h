@@ -51,11 +51,6 @@ struct KeySet {
   std::map<std::string, tess::tuf::RoleKeyObjects> RootRoles() const;
 };
 
-// The roles whose threshold the engine cannot meet, because it verifies
-// through Windows CNG, which has no Ed25519: roles with fewer keys of other
-// types than their threshold.
-std::vector<std::string> RolesTheEngineCannotVerify(const KeySet& keys);
-
 // Reads DIR/roles.json and the key files it names. False with `error`
 // naming the file (and role) at fault.
 bool LoadKeySet(const std::string& dir, const tess::tuf::SignatureCheck& crypto, KeySet* keys, std::string* error);

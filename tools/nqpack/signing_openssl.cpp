@@ -28,16 +28,6 @@ ExpiryPolicy Expiry(const Options& options) {
   return policy;
 }
 
-// Ed25519 verifies natively (tuftool) but not in the engine: say so.
-void WarnOfEd25519(const KeySet& keys) {
-  for (const std::string& role : RolesTheEngineCannotVerify(keys)) {
-    std::fprintf(stderr,
-                 "nqpack: warning: %s: its threshold rests on ed25519 keys, which the engine on Windows does not "
-                 "verify; it will refuse this tree (use ecdsa or rsa keys)\n",
-                 role.c_str());
-  }
-}
-
 // Keys kept inside the served tree would be served to anyone, and a publish
 // replaces the whole tree: neither is allowed.
 bool OutsideTree(const KeySet& keys, const fs::path& tree, std::string* error) {
@@ -67,7 +57,6 @@ int RenewInPlace(const Options& options, bool rotate) {
   std::string error;
   if (!LoadKeySet(options.keys_dir, *crypto, &keys, &error)) return Fail(error);
   if (rotate && !LoadKeySet(options.new_keys_dir, *crypto, &newKeys, &error)) return Fail(error);
-  WarnOfEd25519(rotate ? newKeys : keys);
   const fs::path tree(options.operands[0]);
   if (!OutsideTree(keys, tree, &error) || !OutsideTree(newKeys, tree, &error)) return Fail(error);
   std::error_code ec;
@@ -108,7 +97,6 @@ bool PrepareSignedPublish(const Options& options, PublishOptions* publish, std::
   auto crypto = std::shared_ptr<tess::tuf::SignatureCheck>(tess::tuf::NewOpenSslSignatureCheck());
   auto keys = std::make_shared<KeySet>();
   if (!LoadKeySet(options.keys_dir, *crypto, keys.get(), error)) return false;
-  WarnOfEd25519(*keys);
   if (!OutsideTree(*keys, options.operands[1], error)) return false;
   const ExpiryPolicy expiry = Expiry(options);
   publish->completeTree = [crypto, keys, expiry](const std::string& staging, const std::string& out,

@@ -1,7 +1,7 @@
 // The cryptography tuftool verifies with: OpenSSL natively
 // (tool_signature_check_openssl.cpp), Windows CNG on Windows
-// (tool_signature_check_cng.cpp), as the engine does. CNG verifies no
-// Ed25519; its checks answer kUnsupported for such keys.
+// (tool_signature_check_cng.cpp, with Ed25519 beside CNG), as the engine
+// does.
 #pragma once
 #include <memory>
 

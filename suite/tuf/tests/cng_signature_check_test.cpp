@@ -1,10 +1,15 @@
 #include "cng_signature_check.h"
+#include "rfc8032_vectors.h"
+#include "role_verification.h"
 #include "wine_check.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -33,15 +38,7 @@ std::string Hex(const Sha256Digest& d) {
   return out;
 }
 
-const char* Name(SignatureVerdict v) {
-  switch (v) {
-    case SignatureVerdict::kGood: return "good";
-    case SignatureVerdict::kBad: return "bad";
-    case SignatureVerdict::kBadKey: return "bad key";
-    case SignatureVerdict::kUnsupported: return "unsupported";
-  }
-  return "?";
-}
+const char* Name(SignatureVerdict v) { return testing::VerdictName(v); }
 
 // The good P-256 signature's r and s, and DER re-encodings of them: the
 // canonical one verifies, any other spelling of the same numbers must not.
@@ -71,6 +68,21 @@ class CngSignatureCheckTest : public ::testing::Test {
   const std::string ecdsa_p384_sig_ = Fixture("message.ecdsa-p384.sig");
   const std::string pss_sig_ = Fixture("message.rsa-pss.sig");
   const std::string pkcs1_sig_ = Fixture("message.rsa-pkcs1.sig");
+  const std::string rsa_1024_key_ = Fixture("test-rsa-1024.pub.pem");
+  const std::string ed25519_key_ = Fixture("test-ed25519.pub.hex");
+  const std::string ed25519_sig_ = Fixture("message.ed25519.sig");
+  // Other spellings of two of the keys: the P-256 PEM with CRLF line ends,
+  // the Ed25519 key in upper-case hex.
+  const std::string ecdsa_crlf_ = [this] {
+    std::string out;
+    for (char ch : ecdsa_key_) out += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    return out;
+  }();
+  const std::string ed25519_upper_ = [this] {
+    std::string out = ed25519_key_;
+    for (char& ch : out) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return out;
+  }();
 };
 
 TEST_F(CngSignatureCheckTest, VerdictsForSignaturesKeysAndSchemes) {
@@ -153,8 +165,20 @@ TEST_F(CngSignatureCheckTest, VerdictsForSignaturesKeysAndSchemes) {
       {"hex key for ecdsa", "ecdsa", "ecdsa-sha2-nistp256", ed25519_key, message_, ecdsa_sig_,
        SignatureVerdict::kBadKey},
 
-      {"ed25519, good", "ed25519", "ed25519", Fixture("test-ed25519.pub.hex"), message_,
-       Fixture("message.ed25519.sig"), SignatureVerdict::kUnsupported},
+      {"ed25519 good (signed by openssl)", "ed25519", "ed25519", ed25519_key_, message_, ed25519_sig_,
+       SignatureVerdict::kGood},
+      {"ed25519, message bit flipped", "ed25519", "ed25519", ed25519_key_, FlipBit(message_, 10), ed25519_sig_,
+       SignatureVerdict::kBad},
+      {"ed25519, signature bit flipped", "ed25519", "ed25519", ed25519_key_, message_, FlipBit(ed25519_sig_, 50),
+       SignatureVerdict::kBad},
+      {"ed25519 key given as PEM", "ed25519", "ed25519", Fixture("test-ed25519.pub.pem"), message_, ed25519_sig_,
+       SignatureVerdict::kBadKey},
+      {"rsa-1024 with a good pss signature", "rsa", "rsassa-pss-sha256", rsa_1024_key_, message_,
+       Fixture("message.rsa-1024-pss.sig"), SignatureVerdict::kBadKey},
+      {"rsa-1024 with a good pkcs1 signature", "rsa", "rsa-pkcs1v15-sha256", rsa_1024_key_, message_,
+       Fixture("message.rsa-1024-pkcs1.sig"), SignatureVerdict::kBadKey},
+      {"ed25519 key type with another scheme", "ed25519", "ecdsa-sha2-nistp256", ed25519_key_, message_,
+       ed25519_sig_, SignatureVerdict::kUnsupported},
       {"rsa key type with the ecdsa scheme", "rsa", "ecdsa-sha2-nistp256", rsa_key_, message_,
        ecdsa_sig_, SignatureVerdict::kUnsupported},
       {"P-384 scheme", "ecdsa", "ecdsa-sha2-nistp384", ecdsa_p384_key_, message_, ecdsa_p384_sig_,
@@ -165,6 +189,106 @@ TEST_F(CngSignatureCheckTest, VerdictsForSignaturesKeysAndSchemes) {
   for (const auto& c : cases) {
     SignatureVerdict got = check_.Verify(c.key_type, c.scheme, c.key, c.message, c.signature);
     EXPECT_EQ(got, c.want) << c.name << ": got " << Name(got) << ", want " << Name(c.want);
+  }
+}
+
+// Ed25519, which CNG lacks, verifies beside it: RFC 8032's vectors, and
+// copies broken in every part, get the verdicts OpenSSL gives them natively.
+TEST_F(CngSignatureCheckTest, Ed25519VectorsOfRfc8032) {
+  for (const auto& c : testing::Rfc8032Cases()) {
+    SignatureVerdict got = check_.Verify("ed25519", "ed25519", c.public_key, c.message, c.signature);
+    EXPECT_EQ(got, c.want) << c.name << ": got " << Name(got) << ", want " << Name(c.want);
+  }
+}
+
+// A key is known by what it decodes to: the P-256 fixture by its x and y as
+// openssl reads them, whatever its PEM line ends; the Ed25519 key by its
+// bytes in either case of hex; the RSA key by its numbers under either
+// scheme. What cannot verify (the 1024-bit RSA key) has no identity.
+TEST_F(CngSignatureCheckTest, KeyIdentityIsTheDecodedKey) {
+  const std::string p256 = "ecdsa-p256:" + testing::BytesOfHex(Fixture("test-ecdsa-p256.pub.xy.hex"));
+  const std::string ed25519 = "ed25519:" + testing::BytesOfHex(ed25519_key_);
+  const std::optional<std::string> rsa = check_.KeyIdentity("rsa", "rsassa-pss-sha256", rsa_key_);
+  ASSERT_TRUE(rsa);
+  EXPECT_EQ(0u, rsa->rfind("rsa:", 0));
+  const struct {
+    const char* name;
+    const char* key_type;
+    const char* scheme;
+    std::string key;
+    std::optional<std::string> want;
+  } cases[] = {
+      {"P-256", "ecdsa", "ecdsa-sha2-nistp256", ecdsa_key_, p256},
+      {"P-256 with CRLF line ends", "ecdsa", "ecdsa-sha2-nistp256", ecdsa_crlf_, p256},
+      {"P-256 with the scheme as key type", "ecdsa-sha2-nistp256", "ecdsa-sha2-nistp256", ecdsa_key_, p256},
+      {"ed25519", "ed25519", "ed25519", ed25519_key_, ed25519},
+      {"ed25519 in upper-case hex", "ed25519", "ed25519", ed25519_upper_, ed25519},
+      {"rsa named for pkcs1", "rsa", "rsa-pkcs1v15-sha256", rsa_key_, rsa},
+      {"rsa-1024", "rsa", "rsassa-pss-sha256", rsa_1024_key_, std::nullopt},
+      {"P-384", "ecdsa", "ecdsa-sha2-nistp256", ecdsa_p384_key_, std::nullopt},
+      {"ed25519 key not hex", "ed25519", "ed25519", std::string(64, 'z'), std::nullopt},
+      {"unknown scheme", "rsa", "rsassa-pss-sha512", rsa_key_, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(check_.KeyIdentity(c.key_type, c.scheme, c.key), c.want) << c.name;
+  }
+}
+
+// A P-256 key with its point compressed (02 or 03 and x) is either read as
+// the very key of its uncompressed spelling, or not read at all; it never
+// becomes a second key. crypt32 under Wine 8 imports no compressed point, so
+// there the key verifies nothing (OpenSSL natively reads it as the same key).
+TEST_F(CngSignatureCheckTest, CompressedP256PointIsTheSameKeyOrNone) {
+  const std::string compressed = Fixture("test-ecdsa-p256-compressed.pub.pem");
+  const std::optional<std::string> id = check_.KeyIdentity("ecdsa", "ecdsa-sha2-nistp256", compressed);
+  const SignatureVerdict got = check_.Verify("ecdsa", "ecdsa-sha2-nistp256", compressed, message_, ecdsa_sig_);
+  if (id) {
+    EXPECT_EQ(*id, check_.KeyIdentity("ecdsa", "ecdsa-sha2-nistp256", ecdsa_key_));
+    EXPECT_EQ(got, SignatureVerdict::kGood) << "got " << Name(got);
+  } else {
+    EXPECT_EQ(got, SignatureVerdict::kBadKey) << "got " << Name(got);
+  }
+  if (tess_test::RunningOnWine()) {
+    EXPECT_FALSE(id);
+  }
+}
+
+// One key listed twice in two spellings counts once towards a threshold, and
+// a key id that signs twice spoils the file, with this build's cryptography.
+TEST_F(CngSignatureCheckTest, ThresholdsCountKeysNotSpellings) {
+  const std::map<std::string, PublicKey> keys = {
+      {"ed", {"ed25519", "ed25519", ed25519_key_, true}},
+      {"ed-upper", {"ed25519", "ed25519", ed25519_upper_, true}},
+      {"ec", {"ecdsa", "ecdsa-sha2-nistp256", ecdsa_key_, true}},
+      {"ec-crlf", {"ecdsa", "ecdsa-sha2-nistp256", ecdsa_crlf_, true}},
+      {"rsa", {"rsa", "rsassa-pss-sha256", rsa_key_, true}},
+      {"rsa-1024", {"rsa", "rsassa-pss-sha256", rsa_1024_key_, true}},
+  };
+  const Signature ed{"ed", ed25519_sig_}, ed_upper{"ed-upper", ed25519_sig_}, ec{"ec", ecdsa_sig_},
+      ec_crlf{"ec-crlf", ecdsa_sig_}, rsa{"rsa", pss_sig_},
+      rsa_1024{"rsa-1024", Fixture("message.rsa-1024-pss.sig")};
+  const struct {
+    const char* name;
+    std::vector<std::string> role;
+    std::uint64_t threshold;
+    std::vector<Signature> signatures;
+    std::string want;  // "" when met
+  } cases[] = {
+      {"three keys", {"ed", "ec", "rsa"}, 3, {ed, ec, rsa}, ""},
+      {"ed25519 alone", {"ed"}, 1, {ed}, ""},
+      {"ed25519 twice, in either case of hex", {"ed", "ed-upper"}, 2, {ed, ed_upper},
+       "has 1 good signature of the 2 needed"},
+      {"P-256 twice, with other line ends", {"ec", "ec-crlf"}, 2, {ec, ec_crlf},
+       "has 1 good signature of the 2 needed"},
+      {"a 1024-bit RSA key", {"ed", "rsa-1024"}, 2, {ed, rsa_1024}, "has 1 good signature of the 2 needed"},
+      {"one key id signing twice", {"ed", "ec"}, 1, {ed, ec, ed}, "has more than one signature under the key id ed"},
+  };
+  for (const auto& c : cases) {
+    const Envelope envelope{c.signatures, message_, "timestamp"};
+    std::string reason;
+    const bool met = ThresholdMet(envelope, keys, RoleKeys{c.role, c.threshold}, check_, reason);
+    EXPECT_EQ(c.want.empty(), met) << c.name;
+    EXPECT_EQ(c.want, reason) << c.name;
   }
 }
 

@@ -454,38 +454,23 @@ TEST_F(SigningTest, PublishingNeedsNoRootPrivateKeyWhileTheRootIsValid) {
   EXPECT_FALSE(fs::exists(Meta("2.root.json")));
 }
 
-TEST_F(SigningTest, Ed25519KeysThatTheEngineCannotVerifyAreWarnedOf) {
+// Every key type nqpack makes is verified by the engine and tuftool alike,
+// Ed25519 included: a tree whose roles rest on ed25519 keys is published
+// without a warning, and tuftool refreshes against it.
+TEST_F(SigningTest, Ed25519KeysArePublishedWithoutWarning) {
   const std::string keys = work.Join("keys");
   fs::create_directories(keys);
   for (const char* name : {"root", "online"}) {
-    ASSERT_EQ(0, Nqpack({"keygen", "--type", "ecdsa", keys + "/" + name}).exit_code);
-  }
-  for (const char* name : {"ed-1", "ed-2"}) {
     ASSERT_EQ(0, Nqpack({"keygen", "--type", "ed25519", keys + "/" + name}).exit_code);
   }
-  const struct {
-    Json targets;
-    bool warned;
-  } cases[] = {
-      {{{"keys", {"ed-1.key"}}, {"threshold", 1}}, true},
-      {{{"keys", {"ed-1.key", "online.key"}}, {"threshold", 2}}, true},
-      {{{"keys", {"ed-1.key", "ed-2.key", "online.key"}}, {"threshold", 1}}, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.targets.dump());
-    const Json roles = {{"root", {{"keys", {"root.key"}}, {"threshold", 1}}},
-                        {"targets", c.targets},
-                        {"snapshot", {{"keys", {"online.key"}}, {"threshold", 1}}},
-                        {"timestamp", {{"keys", {"online.key"}}, {"threshold", 1}}}};
-    WriteBytes(keys + "/roles.json", roles.dump());
-    fs::remove_all(out);
-    const RunResult run = Publish(keys);
-    EXPECT_EQ(0, run.exit_code) << run.err;
-    EXPECT_EQ(c.warned, run.err.find("warning: targets: its threshold rests on ed25519 keys") != std::string::npos)
-        << run.err;
-    EXPECT_EQ(std::string::npos, run.err.find("warning: root")) << run.err;
-  }
-  // tuftool, built natively, verifies them.
+  const Json roles = {{"root", {{"keys", {"root.key"}}, {"threshold", 1}}},
+                      {"targets", {{"keys", {"online.key"}}, {"threshold", 1}}},
+                      {"snapshot", {{"keys", {"online.key"}}, {"threshold", 1}}},
+                      {"timestamp", {{"keys", {"online.key"}}, {"threshold", 1}}}};
+  WriteBytes(keys + "/roles.json", roles.dump());
+  const RunResult run = Publish(keys);
+  EXPECT_EQ(0, run.exit_code) << run.err;
+  EXPECT_EQ(std::string::npos, run.err.find("warning")) << run.err;
   ASSERT_EQ(0, Init().exit_code);
   EXPECT_EQ(0, Tuftool({"refresh"}).exit_code);
 }

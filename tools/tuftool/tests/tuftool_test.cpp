@@ -378,21 +378,30 @@ TEST_F(TuftoolTest, AServerThatStopsIsLeftAfterTheTimeout) {
   }
 }
 
-// CNG, which the Windows build verifies with, has no Ed25519: that build
-// refuses such a root and says why, and keeps the root it trusted.
-TEST_F(TuftoolTest, AnEd25519RootIsTakenOnlyWhereEd25519IsVerified) {
-  const TestRepository ed25519(KeyKind::kEd25519);
-  std::ofstream(folder / "ed25519-root.json", std::ios::binary) << ed25519.RootFile(1);
-  const ToolRun run = Tool({"init", ToolPath(folder / "ed25519-root.json")});
-  if (Under().windows) {
-    EXPECT_EQ(1, run.exit_code);
-    EXPECT_EQ("metadata: root has 0 good signatures of the 1 needed (this build cannot verify ed25519 signatures)\n",
-              run.error);
-    EXPECT_EQ(repo.RootFile(1), ReadFile(folder / "metadata" / "root.json"));
-  } else {
-    EXPECT_EQ(0, run.exit_code) << run.error;
-    EXPECT_EQ(ed25519.RootFile(1), ReadFile(folder / "metadata" / "root.json"));
-  }
+// Ed25519, the key type most published repositories sign with, verifies in
+// both builds (the Windows one beside CNG, which has none): a repository
+// signed with Ed25519 keys is taken and its target fetched; a signature
+// changed in one bit is refused.
+TEST_F(TuftoolTest, AnEd25519RepositoryIsVerified) {
+  repo = TestRepository(KeyKind::kEd25519);
+  Serve();
+  std::ofstream(folder / "ed25519-root.json", std::ios::binary) << repo.RootFile(1);
+  ToolRun run = Tool({"init", ToolPath(folder / "ed25519-root.json")});
+  ASSERT_EQ(0, run.exit_code) << run.error;
+  run = Download("pkg/Tsrenew.nq");
+  ASSERT_EQ(0, run.exit_code) << run.error;
+  EXPECT_EQ("updater package", ReadFile(folder / "targets" / "pkg%2FTsrenew.nq"));
+
+  repo.PublishAll();
+  std::string forged = repo.files["timestamp.json"];
+  const std::size_t sig = forged.find("\"sig\":\"") + 7;
+  forged[sig] = forged[sig] == '0' ? '1' : '0';
+  repo.files["timestamp.json"] = forged;
+  Serve();
+  run = Tool({"refresh"});
+  EXPECT_EQ(1, run.exit_code);
+  EXPECT_EQ("metadata: timestamp has 0 good signatures of the 1 needed\n", run.error);
+  EXPECT_NE(forged, ReadFile(folder / "metadata" / "timestamp.json"));
 }
 
 }  // namespace
