@@ -4,7 +4,8 @@
 # policy value and no secure property of ours, and an install and a repair
 # (msiexec /fom, as a standard user may start one of a per-machine product)
 # given every former policy property leave HKLM\Software\Policies and the
-# product's key as group policy left them. Then the files and the control's
+# product's key as group policy left them (Wine's msiexec cannot repair by
+# product code: the same repair then runs through REINSTALL=ALL). Then the files and the control's
 # registration (equal to what its own registration writes, and the page host
 # creates the control from it); the sample page in the page host runs the
 # control's sequence against a published suite on nginx, with nothing but the
@@ -134,7 +135,21 @@ product_code=$(awk -F'\t' '$1 == "ProductCode" { print $2 }' "$tables/Property.i
 # A missing file shows that the repair really ran.
 rm -f "$sys32/Tspend.exe"
 remember_settings
-wine msiexec /fom "$product_code" /qn "${hostile[@]}" || fail "msiexec /fom exited with $?"
+wine msiexec /fom "$product_code" /qn "${hostile[@]}" >"$work/repair.log" 2>&1
+status=$?
+if [ "$status" -eq 1 ] && [ ! -e "$sys32/Tspend.exe" ]; then
+  # Where Wine is not Windows: Wine 8's msiexec does not repair by product
+  # code ("Product code treatment not implemented yet", exit status 1). The
+  # same repair as Windows' msiexec runs it, with the same properties: the
+  # installed product's package reinstalled, missing or older files and
+  # machine registry data ("om", plus "us").
+  echo "note: Wine's msiexec /fom {ProductCode} is not implemented; the same repair as REINSTALL=ALL REINSTALLMODE=omus"
+  settings_unchanged "the refused msiexec /fom"
+  wine msiexec /i "$msi_win" /qn REINSTALL=ALL REINSTALLMODE=omus "${hostile[@]}" ||
+    fail "the repair (REINSTALL=ALL REINSTALLMODE=omus) exited with $?"
+elif [ "$status" -ne 0 ]; then
+  fail "msiexec /fom exited with $status: $(tr -d '\r' < "$work/repair.log")"
+fi
 cmp -s "$sys32/Tspend.exe" "$build/bin/Tspend.exe" || fail "the repair did not bring back Tspend.exe"
 settings_unchanged "the repair with policy properties"
 
