@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # The x64 MSI built from the build tree's binaries, under Wine in a prefix of
-# its own: install with every policy property, then the files, the policy
-# values and the control's registration (equal to what its own registration
-# writes, and the page host creates the control from it); the sample page in
-# the page host runs the control's sequence against a published suite on
-# nginx, with nothing but the MSI installed (no wine-prepare); a second install
-# repairs; uninstall leaves nothing of ours. The control's cabinet holds the
-# control and its INF, and the INF names the class the control registers.
+# its own. The package takes no policy from its properties: its tables hold no
+# policy value and no secure property of ours, and an install and a repair
+# (msiexec /fom, as a standard user may start one of a per-machine product)
+# given every former policy property leave HKLM\Software\Policies and the
+# product's key as group policy left them (Wine's msiexec cannot repair by
+# product code: the same repair then runs through REINSTALL=ALL). Then the files and the control's
+# registration (equal to what its own registration writes, and the page host
+# creates the control from it); the sample page in the page host runs the
+# control's sequence against a published suite on nginx, with nothing but the
+# MSI installed and the policy set as group policy sets it (no wine-prepare);
+# a second install repairs; uninstall leaves nothing of ours and the policy as
+# it was. The control's cabinet holds the control and its INF, and the INF
+# names the class the control registers.
 # Then Authenticode: the signed MSI, CAB and binary verify, a copy of each
 # with one byte changed does not.
 #
@@ -70,12 +76,51 @@ wine "$build/bin/nqpack.exe" publish "$(tess_windows_path "$work/suite")" "$(tes
   { echo "FAIL: nqpack publish: $(tr -d '\r' < "$work/publish.log")"; exit 1; }
 site=$("$scripts/update-server" start "$work/nginx" "$work/server") || { echo "FAIL: nginx did not start"; exit 1; }
 
-echo "== msiexec /i with every policy property"
-wine msiexec /i "$msi_win" /qn \
-  UPDATESERVERS="$site" UPDATESERVERS_2=https://updates.example.com/suite \
-  ENGINESERVERS=http://127.0.0.1:8080/engine CONTROLORIGINS="$site" \
-  UPDATEMIRRORS=http://127.0.0.1:8081/mirror LAUNCHKEY=AB12CD 'TRUSTROOT=C:\Program Files\ZOKRA\root.json' ||
-  fail "msiexec /i exited with $?"
+echo "== the package's tables: no policy value, no secure property of ours"
+tables=$work/tables
+mkdir -p "$tables"
+(cd "$tables" && msiinfo export "$msi" Property >Property.idt && msiinfo export "$msi" Registry >Registry.idt) ||
+  fail "msiinfo could not read the package's tables"
+secure=$(awk -F'\t' '$1 == "SecureCustomProperties" { print $2 }' "$tables/Property.idt" | tr -d '\r')
+[ "$secure" = 'WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED' ] ||
+  fail "SecureCustomProperties is '$secure', not only the upgrade detection"
+grep -i 'Policies' "$tables/Registry.idt" && fail "the Registry table writes under Policies (above)"
+for property in UPDATESERVERS ENGINESERVERS CONTROLORIGINS UPDATEMIRRORS LAUNCHKEY TRUSTROOT; do
+  grep -q "^$property" "$tables/Property.idt" && fail "the package still defines the property $property"
+done
+
+# The machine's policy, as group policy writes it from release/admx; what
+# the installer does afterwards must leave it exactly so.
+policy='HKLM\Software\Policies\ZOKRA\Tessarin Suite VT'
+wine reg add "$policy\UpdateServers" /v 1 /d "$site" /f >/dev/null &&
+  wine reg add "$policy\ControlOrigins" /v 1 /d "$site" /f >/dev/null &&
+  wine reg add "$policy" /v LaunchKey /d AB12CD /f >/dev/null || fail "could not set the policy values"
+# Every value under the machine's policies and the product's own key.
+dump_machine_settings() {
+  local k
+  for k in 'HKLM\Software\Policies' 'HKLM\Software\ZOKRA' 'HKLM\Software\Wow6432Node\Policies' \
+           'HKLM\Software\Wow6432Node\ZOKRA'; do
+    echo "[$k]"
+    wine reg query "$k" /s 2>/dev/null | tr -d '\r' | sed '/^$/d; /^reg: /d'
+  done
+}
+# What a standard user would pass to rewrite the policy.
+hostile=(UPDATESERVERS=http://attacker.example/suite UPDATESERVERS_2=http://attacker.example/two
+  ENGINESERVERS=http://attacker.example/engine CONTROLORIGINS=http://attacker.example
+  UPDATEMIRRORS=http://attacker.example/mirror LAUNCHKEY=EVIL99 'TRUSTROOT=C:\Users\Public\root.json')
+# Before each installer step: the settings it must leave as they are.
+remember_settings() { dump_machine_settings > "$work/settings-before.txt"; }
+# The settings now against those remembered; $1 names the step between.
+settings_unchanged() {
+  dump_machine_settings > "$work/settings-after.txt"
+  diff -u "$work/settings-before.txt" "$work/settings-after.txt" ||
+    fail "$1 changed the machine's policy or the product's key (above: - before, + after)"
+}
+
+echo "== msiexec /i given every former policy property"
+remember_settings
+wine msiexec /i "$msi_win" /qn "${hostile[@]}" || fail "msiexec /i exited with $?"
+settings_unchanged "msiexec /i with policy properties"
 
 installed=(TsfetchV.dll nqbundle.dll TsfetchV.exe Tsexpand.dll Tspend.exe SarvikVT.OCX)
 sources=(TsfetchV.dll nqbundle.dll Tsrenew.exe Tsexpand.dll Tspend.exe SarvikVT.OCX)
@@ -84,23 +129,29 @@ for i in "${!installed[@]}"; do
     fail "system32\\${installed[$i]} is not ${sources[$i]} of the build"
 done
 
-policy='HKLM\Software\Policies\ZOKRA\Tessarin Suite VT'
-while IFS='|' read -r key name want; do
-  got=$(reg_value "$policy$key" "$name")
-  [ "$got" = "$want" ] || fail "policy $key $name: got '$got', want '$want'"
-done <<ROWS
-\UpdateServers|1|$site
-\UpdateServers|2|https://updates.example.com/suite
-\EngineServers|1|http://127.0.0.1:8080/engine
-\ControlOrigins|1|$site
-\UpdateMirrors|1|http://127.0.0.1:8081/mirror
-|LaunchKey|AB12CD
-|TrustRoot|C:\Program Files\ZOKRA\root.json
-ROWS
-# A property not given writes nothing.
-for absent in '\UpdateServers|3' '\EngineServers|2' '\UpdateMirrors|2'; do
-  [ -z "$(reg_value "$policy${absent%|*}" "${absent#*|}")" ] || fail "policy $absent written without its property"
-done
+echo "== a repair (msiexec /fom) given every former policy property"
+product_code=$(awk -F'\t' '$1 == "ProductCode" { print $2 }' "$tables/Property.idt" | tr -d '\r')
+[ -n "$product_code" ] || fail "the package has no ProductCode"
+# A missing file shows that the repair really ran.
+rm -f "$sys32/Tspend.exe"
+remember_settings
+wine msiexec /fom "$product_code" /qn "${hostile[@]}" >"$work/repair.log" 2>&1
+status=$?
+if [ "$status" -eq 1 ] && [ ! -e "$sys32/Tspend.exe" ]; then
+  # Where Wine is not Windows: Wine 8's msiexec does not repair by product
+  # code ("Product code treatment not implemented yet", exit status 1). The
+  # same repair as Windows' msiexec runs it, with the same properties: the
+  # installed product's package reinstalled, missing or older files and
+  # machine registry data ("om", plus "us").
+  echo "note: Wine's msiexec /fom {ProductCode} is not implemented; the same repair as REINSTALL=ALL REINSTALLMODE=omus"
+  settings_unchanged "the refused msiexec /fom"
+  wine msiexec /i "$msi_win" /qn REINSTALL=ALL REINSTALLMODE=omus "${hostile[@]}" ||
+    fail "the repair (REINSTALL=ALL REINSTALLMODE=omus) exited with $?"
+elif [ "$status" -ne 0 ]; then
+  fail "msiexec /fom exited with $status: $(tr -d '\r' < "$work/repair.log")"
+fi
+cmp -s "$sys32/Tspend.exe" "$build/bin/Tspend.exe" || fail "the repair did not bring back Tspend.exe"
+settings_unchanged "the repair with policy properties"
 
 echo "== the page host creates the control from the MSI's registration"
 page=$work/page.html
@@ -109,10 +160,7 @@ wine "$build/bin/pagehost.exe" --hidden --seconds 1 "$(tess_windows_path "$page"
   fail "pagehost could not host the control (exit $?): $(tr -d '\r' < "$work/pagehost.log")"
 
 echo "== the sample page runs the control's sequence from the MSI's installation"
-# The suite here is published without keys, and TRUSTROOT above names no file:
-# an engine given a trusted root it cannot read refuses every update (the
-# signed end-to-end test shows it), so the visit runs without that value.
-wine reg delete "$policy" /v TrustRoot /f >/dev/null 2>&1 || fail "could not remove the TrustRoot policy value"
+# The suite here is published without keys, and the policy names no TrustRoot.
 sed -e "s|@SITE@|$site|g" -e "s|@PROCESS@|FALSE|g" "$scripts/../demo/page.html" > "$work/install.html"
 wine "$build/bin/page_visit_demo.exe" "$(tess_windows_path "$work/install.html")" "$site/install.html" 6 2>&1 |
   tr -d '\r' > "$work/visit.txt" || fail "the page visit failed (exit $?)"
@@ -132,17 +180,20 @@ dump_registration > "$work/msi-registration.txt"
 echo "== a second msiexec /i repairs"
 rm -f "$sys32/TsfetchV.dll"
 wine reg delete 'HKCR\CLSID\{6C46D0C1-1B3C-4D1E-AB6C-3ADEA4D86346}\InprocServer32' /f >/dev/null 2>&1
+remember_settings
 wine msiexec /i "$msi_win" /qn || fail "second msiexec /i exited with $?"
 cmp -s "$sys32/TsfetchV.dll" "$build/bin/TsfetchV.dll" || fail "the repair did not bring back TsfetchV.dll"
 [ "$(reg_value 'HKCR\CLSID\{6C46D0C1-1B3C-4D1E-AB6C-3ADEA4D86346}\InprocServer32')" = 'C:\windows\system32\SarvikVT.OCX' ] ||
   fail "the repair did not bring back the control's InprocServer32"
-[ "$(reg_value "$policy" LaunchKey)" = AB12CD ] || fail "the repair lost the LaunchKey policy"
+settings_unchanged "the second msiexec /i"
 
 echo "== msiexec /x leaves nothing of ours"
+remember_settings
 wine msiexec /x "$msi_win" /qn || fail "msiexec /x exited with $?"
 for f in "${installed[@]}"; do [ ! -e "$sys32/$f" ] || fail "system32\\$f left behind"; done
 [ -z "$(dump_registration)" ] || fail "registration left behind: $(dump_registration | head -3)"
-wine reg query 'HKLM\Software\Policies\ZOKRA' >/dev/null 2>&1 && fail "the policy key is left behind"
+# The policy belongs to group policy: uninstalling leaves it as it was.
+settings_unchanged "msiexec /x"
 
 # The control's own registration in the same prefix, for the comparison.
 cp "$build/bin/SarvikVT.OCX" "$sys32/SarvikVT.OCX"

@@ -8,11 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "canonical_json.h"
+#include "key_folder.h"
 #include "metadata.h"
 #include "openssl_signature_check.h"
 #include "openssl_signer.h"
@@ -24,7 +23,7 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 const char* const kRoleNames[] = {"root", "targets", "snapshot", "timestamp"};
-constexpr std::uintmax_t kMaxKeyFileBytes = 64 * 1024;
+constexpr std::size_t kMaxKeyFileBytes = 64 * 1024;
 
 // Creates `path` with `mode` (never an existing file or a link) and writes
 // `bytes`; the mode holds from the first moment the file exists.
@@ -51,44 +50,13 @@ bool WriteNewFile(const std::string& path, const std::string& bytes, mode_t mode
   return ok;
 }
 
-bool ReadSmallFile(const fs::path& path, std::string* bytes, std::string* error) {
-  std::error_code ec;
-  const auto size = fs::file_size(path, ec);
-  if (ec) {
-    *error = path.string() + ": cannot read: " + ec.message();
-    return false;
-  }
-  if (size > kMaxKeyFileBytes) {
-    *error = path.string() + ": larger than a key file can be";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (!in) {
-    *error = path.string() + ": cannot read";
-    return false;
-  }
-  *bytes = s.str();
-  return true;
-}
-
-bool LoadPrivateKey(const fs::path& path, RoleKeySet* role, std::string* error) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) {
-    *error = path.string() + ": cannot read: " + std::strerror(errno);
-    return false;
-  }
-  if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-    *error = path.string() + ": a private key that other users can read or write; make it mode 0600";
-    return false;
-  }
+bool LoadPrivateKey(const KeyFolder& folder, const std::string& name, RoleKeySet* role, std::string* error) {
   std::string pem, reason;
-  if (!ReadSmallFile(path, &pem, error)) return false;
+  if (!folder.Read(name, KeyFileKind::kPrivate, kMaxKeyFileBytes, &pem, error)) return false;
   std::shared_ptr<tess::tuf::Signer> signer = tess::tuf::LoadOpenSslSigner(pem, reason);
   std::fill(pem.begin(), pem.end(), '\0');
   if (!signer) {
-    *error = path.string() + ": " + reason;
+    *error = folder.PathOf(name) + ": " + reason;
     return false;
   }
   role->keys.push_back(signer->PublicKeyObject());
@@ -96,23 +64,24 @@ bool LoadPrivateKey(const fs::path& path, RoleKeySet* role, std::string* error) 
   return true;
 }
 
-bool LoadPublicKey(const fs::path& path, const tess::tuf::SignatureCheck& crypto, RoleKeySet* role,
-                   std::string* error) {
+bool LoadPublicKey(const KeyFolder& folder, const std::string& name, const tess::tuf::SignatureCheck& crypto,
+                   RoleKeySet* role, std::string* error) {
+  const std::string path = folder.PathOf(name);
   std::string text, reason;
-  if (!ReadSmallFile(path, &text, error)) return false;
+  if (!folder.Read(name, KeyFileKind::kShared, kMaxKeyFileBytes, &text, error)) return false;
   Json value;
   if (!tess::tuf::ReadJson(text, value, reason)) {
-    *error = path.string() + ": not JSON: " + reason;
+    *error = path + ": not JSON: " + reason;
     return false;
   }
   if (!value.is_object() || !value.contains("key") || !value["key"].is_object() || !value.contains("keyid") ||
       !value["keyid"].is_string()) {
-    *error = path.string() + ": not a public key file (\"keyid\" and \"key\" expected)";
+    *error = path + ": not a public key file (\"keyid\" and \"key\" expected)";
     return false;
   }
   const auto id = tess::tuf::ComputeKeyId(value["key"], crypto);
   if (!id || *id != value["keyid"].get<std::string>()) {
-    *error = path.string() + ": the key id is not the key's";
+    *error = path + ": the key id is not the key's";
     return false;
   }
   role->keys.push_back(value["key"]);
@@ -170,17 +139,19 @@ std::map<std::string, tess::tuf::RoleKeyObjects> KeySet::RootRoles() const {
 }
 
 bool LoadKeySet(const std::string& dir, const tess::tuf::SignatureCheck& crypto, KeySet* keys, std::string* error) {
-  const fs::path rolesPath = fs::path(dir) / "roles.json";
+  KeyFolder folder;
+  if (!folder.Open(dir, error)) return false;
+  const std::string rolesPath = folder.PathOf("roles.json");
   std::string text, reason;
-  if (!ReadSmallFile(rolesPath, &text, error)) return false;
-  keys->files.push_back(rolesPath.string());
+  if (!folder.Read("roles.json", KeyFileKind::kShared, kMaxKeyFileBytes, &text, error)) return false;
+  keys->files.push_back(rolesPath);
   Json value;
   if (!tess::tuf::ReadJson(text, value, reason)) {
-    *error = rolesPath.string() + ": not JSON: " + reason;
+    *error = rolesPath + ": not JSON: " + reason;
     return false;
   }
   const auto fail = [&](const std::string& what) {
-    *error = rolesPath.string() + ": " + what;
+    *error = rolesPath + ": " + what;
     return false;
   };
   if (!value.is_object()) return fail("not an object of roles");
@@ -202,13 +173,12 @@ bool LoadKeySet(const std::string& dir, const tess::tuf::SignatureCheck& crypto,
     for (const Json& file : entry["keys"]) {
       if (!file.is_string() || file.get<std::string>().empty()) return fail(std::string(name) + ": a key file name is not text");
       const std::string fileName = file.get<std::string>();
-      const fs::path path = fs::path(dir) / fileName;
-      keys->files.push_back(path.string());
+      keys->files.push_back(folder.PathOf(fileName));
       bool ok = false;
       if (EndsWith(fileName, ".pub.json")) {
-        ok = LoadPublicKey(path, crypto, &role, error);
+        ok = LoadPublicKey(folder, fileName, crypto, &role, error);
       } else if (EndsWith(fileName, ".key")) {
-        ok = LoadPrivateKey(path, &role, error);
+        ok = LoadPrivateKey(folder, fileName, &role, error);
       } else {
         return fail(std::string(name) + ": " + fileName + " is neither a .key nor a .pub.json file");
       }

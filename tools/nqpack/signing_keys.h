@@ -9,11 +9,13 @@
 //     "timestamp": {"keys": ["online.key"],  "threshold": 1}
 //   }
 //
-// Key files are named relative to the folder. A ".key" file is a private key
-// (PEM, readable by its owner only) that signs; a ".pub.json" file lists a
-// key whose private half is kept elsewhere: it counts in the root but does
-// not sign here. A role that signs needs at least its threshold of private
-// keys (checked where it signs).
+// Key files are named by their plain file names in the folder. A ".key" file
+// is a private key (PEM, readable by its owner only) that signs; a
+// ".pub.json" file lists a key whose private half is kept elsewhere: it
+// counts in the root but does not sign here. A role that signs needs at least
+// its threshold of private keys (checked where it signs). The folder,
+// roles.json and every key file are read as key_folder.h says: none that
+// another user may write, no link, each opened once.
 // No message ever quotes a key file's contents: a fault names the file.
 #pragma once
 #include <map>
@@ -52,7 +54,7 @@ struct KeySet {
 };
 
 // Reads DIR/roles.json and the key files it names. False with `error`
-// naming the file (and role) at fault.
+// naming the folder or file (and role) at fault.
 bool LoadKeySet(const std::string& dir, const tess::tuf::SignatureCheck& crypto, KeySet* keys, std::string* error);
 
 }  // namespace nqpack

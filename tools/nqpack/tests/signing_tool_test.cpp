@@ -3,8 +3,10 @@
 // tree served over HTTP on 127.0.0.1 to tuftool, the client built from the
 // engine's own verification code.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -71,6 +73,8 @@ class SigningTest : public ::testing::Test {
   // "x" and dropping its private half) and writes its roles.json.
   void MakeKeys(const std::string& dir, const std::map<std::string, RoleKeys>& roles) {
     fs::create_directories(dir);
+    // Whatever the umask, only the owner may write (nqpack refuses more).
+    chmod(dir.c_str(), 0755);
     Json file = Json::object();
     for (const auto& [role, keys] : roles) {
       for (const std::string& name : keys.files) {
@@ -85,6 +89,7 @@ class SigningTest : public ::testing::Test {
       file[role] = {{"keys", keys.files}, {"threshold", keys.threshold}};
     }
     WriteBytes(dir + "/roles.json", file.dump());
+    chmod((dir + "/roles.json").c_str(), 0644);
   }
 
   void MakeKeys(const std::string& dir, const std::string& prefix = "") {
@@ -92,6 +97,14 @@ class SigningTest : public ::testing::Test {
                    {"targets", {{prefix + "targets.key"}}},
                    {"snapshot", {{prefix + "online.key"}}},
                    {"timestamp", {{prefix + "online.key"}}}});
+  }
+
+  // A copy of the key folder `from` as PLACE/keys, with the modes MakeKeys gives.
+  static std::string CopyOfKeys(const std::string& from, const nqtest::TempFolder& place) {
+    const std::string keys = place.Join("keys");
+    fs::copy(from, keys, fs::copy_options::recursive);
+    chmod(keys.c_str(), 0755);
+    return keys;
   }
 
   RunResult Publish(const std::string& keys, std::vector<std::string> more = {}) {
@@ -411,6 +424,106 @@ TEST_F(SigningTest, AFaultyKeyFileIsNamedAndItsContentsNeverShown) {
     EXPECT_NE(std::string::npos, run.err.find(c.said)) << run.err;
     EXPECT_EQ(std::string::npos, (run.out + run.err).find(secret));
     EXPECT_EQ(std::string::npos, (run.out + run.err).find("BEGIN"));
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+// Whoever may write the key folder, roles.json or a public key file may
+// choose what is trusted; a link or a non-regular file is never read.
+TEST_F(SigningTest, KeyFilesThatOthersMayWriteOrThatAreNotPlainFilesAreRefused) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string& dir)> change;
+    const char* file;  // the path at fault, under the keys folder ("" for the folder)
+    std::string said;  // the message after "nqpack: PATH: "
+  } cases[] = {
+      {"group-writable folder", [](const std::string& dir) { chmod(dir.c_str(), 0775); }, "",
+       "a key folder that other users can write (mode 0775): they could replace its keys; chmod go-w @"},
+      {"world-writable folder", [](const std::string& dir) { chmod(dir.c_str(), 0757); }, "",
+       "a key folder that other users can write (mode 0757): they could replace its keys; chmod go-w @"},
+      {"world-writable roles.json", [](const std::string& dir) { chmod((dir + "/roles.json").c_str(), 0646); },
+       "roles.json",
+       "a key file that other users can write (mode 0646): they could change which keys are trusted; chmod go-w @"},
+      {"group-writable public key file",
+       [](const std::string& dir) { chmod((dir + "/spare.pub.json").c_str(), 0664); }, "spare.pub.json",
+       "a key file that other users can write (mode 0664): they could change which keys are trusted; chmod go-w @"},
+      {"private key readable by the group", [](const std::string& dir) { chmod((dir + "/targets.key").c_str(), 0640); },
+       "targets.key", "a private key that other users can read or write (mode 0640); make it mode 0600: chmod 600 @"},
+      {"symlinked private key",
+       [](const std::string& dir) {
+         fs::rename(dir + "/targets.key", dir + "/../elsewhere.key");
+         fs::create_symlink("../elsewhere.key", dir + "/targets.key");
+       },
+       "targets.key",
+       "a symbolic link; a key file must be the file itself (replace the link with a copy of what it names)"},
+      {"symlinked roles.json",
+       [](const std::string& dir) {
+         fs::rename(dir + "/roles.json", dir + "/../roles.json");
+         fs::create_symlink("../roles.json", dir + "/roles.json");
+       },
+       "roles.json",
+       "a symbolic link; a key file must be the file itself (replace the link with a copy of what it names)"},
+      {"a key that is a folder",
+       [](const std::string& dir) {
+         fs::remove(dir + "/targets.key");
+         fs::create_directory(dir + "/targets.key");
+       },
+       "targets.key", "a folder, not a key file"},
+      {"a key that is a named pipe",
+       [](const std::string& dir) {
+         fs::remove(dir + "/targets.key");
+         mkfifo((dir + "/targets.key").c_str(), 0600);
+       },
+       "targets.key", "not a regular file, not a key file"},
+      {"a key named through a subfolder",
+       [](const std::string& dir) {
+         fs::create_directory(dir + "/sub");
+         fs::rename(dir + "/targets.key", dir + "/sub/targets.key");
+         std::string roles = ReadBytes(dir + "/roles.json");
+         roles.replace(roles.find("\"targets.key\""), 13, "\"sub/targets.key\"");
+         WriteBytes(dir + "/roles.json", roles);
+       },
+       "sub/targets.key", "a key file must be named by its plain file name in the key folder"},
+  };
+  // One key set, copied for each case.
+  const std::string made = work.Join("made-keys");
+  MakeKeys(made, {{"root", {{"root.key", "spare.pub.json"}}},
+                  {"targets", {{"targets.key"}}},
+                  {"snapshot", {{"online.key"}}},
+                  {"timestamp", {{"online.key"}}}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    nqtest::TempFolder place;
+    const std::string keys = CopyOfKeys(made, place);
+    c.change(keys);
+    const std::string path = *c.file ? keys + "/" + c.file : keys;
+    std::string said = c.said;
+    if (said.back() == '@') said.replace(said.size() - 1, 1, path);
+    fs::remove_all(out);
+    const RunResult run = Publish(keys);
+    EXPECT_EQ(1, run.exit_code);
+    EXPECT_EQ("nqpack: " + path + ": " + said + "\n", run.err);
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+// Another owner may change the file's mode and contents at will.
+TEST_F(SigningTest, AKeyFileOwnedByAnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  const uid_t other = 54321;
+  MakeKeys(work.Join("made-keys"));
+  for (const char* file : {"", "roles.json", "targets.key"}) {
+    SCOPED_TRACE(file);
+    nqtest::TempFolder place;
+    const std::string keys = CopyOfKeys(work.Join("made-keys"), place);
+    const std::string path = *file ? keys + "/" + file : keys;
+    ASSERT_EQ(0, chown(path.c_str(), other, static_cast<gid_t>(-1)));
+    fs::remove_all(out);
+    const RunResult run = Publish(keys);
+    EXPECT_EQ(1, run.exit_code);
+    EXPECT_EQ("nqpack: " + path + ": owned by user 54321, not by the user running nqpack (0) or root; chown 0 " +
+                  path + "\n",
+              run.err);
     EXPECT_FALSE(fs::exists(out));
   }
 }
