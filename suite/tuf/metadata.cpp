@@ -219,11 +219,20 @@ bool ReadCommon(std::string_view bytes, const char* type, Json& document, const 
   return true;
 }
 
-bool IsTopLevelRole(const std::string& name) {
-  return name == "root" || name == "timestamp" || name == "snapshot" || name == "targets";
-}
-
 }  // namespace
+
+bool IsTopLevelRoleName(std::string_view name) {
+  for (std::string_view role : {"root", "timestamp", "snapshot", "targets"}) {
+    if (name.size() != role.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < name.size() && same; ++i) {
+      const char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
+      same = c == role[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
 
 bool ReadRoot(std::string_view bytes, const SignatureCheck& crypto, Envelope& envelope, Root& root,
               std::string& reason) {
@@ -312,7 +321,7 @@ bool ReadTargets(std::string_view bytes, const SignatureCheck& crypto, Envelope&
       if (!read.String(role, at + ".roles[]", "name", r.name)) return false;
       const std::string where = at + ".roles." + r.name;
       if (r.name.empty()) return read.Fail(at + ".roles[].name", "is empty");
-      if (IsTopLevelRole(r.name)) return read.Fail(where, "takes the name of a top-level role");
+      if (IsTopLevelRoleName(r.name)) return read.Fail(where, "takes the name of a top-level role");
       if (!names.insert(r.name).second) return read.Fail(where, "is delegated twice");
       if (!read.RoleKeysOf(role, where, r.keys) || !read.Bool(role, where, "terminating", r.terminating)) {
         return false;

@@ -98,6 +98,12 @@ struct Targets : Common {
   std::optional<Delegations> delegations;
 };
 
+// True for "root", "timestamp", "snapshot" and "targets" in any mix of
+// upper and lower case: names that no delegated role may take, since a
+// store on a file system that ignores case would keep it in the top-level
+// role's file. ReadTargets refuses a delegation to such a name.
+bool IsTopLevelRoleName(std::string_view name);
+
 // Each reader takes the whole file. On failure returns false with `reason`
 // naming the field and the fault ("signed.version is not a positive
 // integer"); the envelope's signatures are read but not checked. `sha256`

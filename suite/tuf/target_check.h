@@ -1,11 +1,12 @@
-// Checks a target's bytes, as they arrive, against the length and SHA-256
-// that its metadata lists. No Windows API.
+// Checks a target's bytes, as they arrive, against the length and the hashes
+// that its metadata lists (listed_hashes.h: every listed SHA-256 and SHA-512
+// must match, and at least one of them must be listed). No Windows API.
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 
+#include "listed_hashes.h"
 #include "metadata.h"
 #include "signature_check.h"
 
@@ -19,15 +20,16 @@ class TargetCheck {
   // caller stops the transfer; Finish then says why).
   bool Add(const void* data, std::size_t size);
 
-  // Nothing when length and SHA-256 are the listed ones; otherwise the reason
-  // ("is 12 bytes, not the 10 listed", "has another SHA-256 than listed").
+  // Nothing when the length and every listed hash are the listed ones;
+  // otherwise the reason ("is 12 bytes, not the 10 listed", "has another
+  // SHA-256 than listed", "lists no hash this client computes (sha256,
+  // sha512)").
   std::optional<std::string> Finish();
 
  private:
   std::uint64_t expected_length_;
-  std::string expected_sha256_;  // lower-case hex; empty when none is listed
   std::uint64_t seen_ = 0;
-  std::unique_ptr<Sha256Stream> sha256_;
+  ListedHashes hashes_;
 };
 
 }  // namespace tess::tuf

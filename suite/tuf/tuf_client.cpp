@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "listed_hashes.h"
 #include "path_pattern.h"
 #include "role_verification.h"
 
@@ -29,13 +30,19 @@ std::set<std::string> KeyIdSet(const Root& root, const char* role) {
 
 }  // namespace
 
-std::string EncodedName(const std::string& text) {
+namespace {
+
+bool IsLetterOrDigit(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// `text` with every byte that `plain(byte, is_first)` does not keep written
+// as %XX (upper-case hex).
+template <typename Plain>
+std::string PercentEncoded(const std::string& text, Plain plain) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string out;
-  for (unsigned char c : text) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                       c == '-' || (c == '.' && !out.empty());
-    if (plain) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (plain(c, i == 0)) {
       out += static_cast<char>(c);
     } else {
       out += '%';
@@ -44,6 +51,20 @@ std::string EncodedName(const std::string& text) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string EncodedName(const std::string& text) {
+  return PercentEncoded(text, [](unsigned char c, bool first) {
+    return IsLetterOrDigit(c) || c == '_' || c == '-' || (c == '.' && !first);
+  });
+}
+
+std::string UrlQuotedName(const std::string& role) {
+  return PercentEncoded(role, [](unsigned char c, bool) {
+    return IsLetterOrDigit(c) || c == '_' || c == '.' || c == '-' || c == '~';
+  });
 }
 
 std::string TargetLookup::Line() const {
@@ -99,22 +120,25 @@ std::optional<std::string> TufClient::CheckAgainstMeta(const std::string& bytes,
   if (meta.length && bytes.size() != *meta.length) {
     return "is " + std::to_string(bytes.size()) + " bytes, not the " + std::to_string(*meta.length) + " listed";
   }
-  if (!meta.hashes.empty()) {
-    auto sha256 = meta.hashes.find("sha256");
-    if (sha256 == meta.hashes.end()) return std::string("is listed without a SHA-256 hash");
-    if (Sha256Hex(bytes, crypto_) != sha256->second) return std::string("has another SHA-256 than listed");
-  }
-  return std::nullopt;
+  // Hashes are optional here; when listed, they are held to the rule for
+  // targets.
+  if (meta.hashes.empty()) return std::nullopt;
+  ListedHashes hashes(meta.hashes, crypto_);
+  hashes.Add(bytes.data(), bytes.size());
+  return hashes.Finish();
 }
 
 std::optional<MetadataFailure> TufClient::Refresh() {
   refreshed_ = false;
+  delegated_.clear();
   targets_.clear();
   now_ = clock_.NowUtcSeconds();
   if (auto failure = UpdateRoot()) return failure;
   if (auto failure = UpdateTimestamp()) return failure;
   if (auto failure = UpdateSnapshot()) return failure;
-  if (auto failure = LoadTargets("targets", root_.keys, root_.roles.at("targets"))) return failure;
+  Targets targets;
+  if (auto failure = LoadTargets("targets", root_.keys, root_.roles.at("targets"), targets)) return failure;
+  targets_["targets"] = std::move(targets);
   refreshed_ = true;
   return std::nullopt;
 }
@@ -156,6 +180,9 @@ std::optional<MetadataFailure> TufClient::UpdateRoot() {
     if (!ThresholdMet(new_envelope, candidate.keys, candidate.roles.at("root"), crypto_, reason)) {
       return Verify("root", v + " " + reason + " by its own keys");
     }
+    // The trusted version again: nothing new, so the chain ends here and the
+    // update goes on with the trusted root. An older one is a rollback.
+    if (candidate.version == root_.version) break;
     if (candidate.version != next) {
       return Verify("root", name + " holds version " + std::to_string(candidate.version) + ", not " +
                                 std::to_string(next));
@@ -200,6 +227,14 @@ std::optional<MetadataFailure> TufClient::UpdateTimestamp() {
     if (fresh.version < trusted->version) {
       return Verify("timestamp", "version " + std::to_string(fresh.version) + " is older than the trusted version " +
                                      std::to_string(trusted->version));
+    }
+    // The trusted version again: whatever it says now, the trusted copy
+    // stays and serves (the repository changed nothing it may change
+    // without a new version).
+    if (fresh.version == trusted->version) {
+      if (Expired(*trusted)) return Verify("timestamp", Expiry(*trusted));
+      timestamp_ = std::move(*trusted);
+      return std::nullopt;
     }
     if (fresh.snapshot.version < trusted->snapshot.version) {
       return Verify("timestamp", "names snapshot version " + std::to_string(fresh.snapshot.version) +
@@ -268,7 +303,7 @@ std::optional<MetadataFailure> TufClient::UpdateSnapshot() {
 
 std::optional<MetadataFailure> TufClient::LoadTargets(const std::string& role,
                                                       const std::map<std::string, PublicKey>& keys,
-                                                      const RoleKeys& role_keys) {
+                                                      const RoleKeys& role_keys, Targets& out) {
   auto listed = snapshot_.meta.find(role + ".json");
   if (listed == snapshot_.meta.end()) return Verify(role, "is not listed in the snapshot");
   const MetaFile& meta = listed->second;
@@ -280,11 +315,11 @@ std::optional<MetadataFailure> TufClient::LoadTargets(const std::string& role,
     if (!CheckAgainstMeta(*stored, meta) && ReadTargets(*stored, crypto_, envelope, kept, reason) &&
         ThresholdMet(envelope, keys, role_keys, crypto_, reason) && kept.version == meta.version) {
       if (Expired(kept)) return Verify(role, Expiry(kept));
-      targets_[role] = std::move(kept);
+      out = std::move(kept);
       return std::nullopt;
     }
   }
-  const std::string file = EncodedName(role) + ".json";
+  const std::string file = UrlQuotedName(role) + ".json";
   const std::string name = root_.consistent_snapshot ? std::to_string(meta.version) + "." + file : file;
   std::string bytes;
   if (auto failure = FetchFile(role, name, meta.length.value_or(limits_.targets_bytes), bytes)) return failure;
@@ -299,8 +334,19 @@ std::optional<MetadataFailure> TufClient::LoadTargets(const std::string& role,
   }
   if (Expired(fresh)) return Verify(role, Expiry(fresh));
   if (!store_.Save(role, bytes)) return NotSaved(store_, role);
-  targets_[role] = std::move(fresh);
+  out = std::move(fresh);
   return std::nullopt;
+}
+
+const TufClient::DelegatedLoad& TufClient::LoadDelegated(const Targets& delegator, const std::string& role) {
+  const auto key = std::make_pair(&delegator, role);
+  auto cached = delegated_.find(key);
+  if (cached != delegated_.end()) return cached->second;
+  const Delegations& d = *delegator.delegations;
+  auto listed = std::find_if(d.roles.begin(), d.roles.end(), [&](const DelegatedRole& r) { return r.name == role; });
+  DelegatedLoad& load = delegated_[key];
+  load.failure = LoadTargets(role, d.keys, listed->keys, load.targets);
+  return load;
 }
 
 TargetLookup TufClient::Lookup(const std::string& path) {
@@ -312,46 +358,54 @@ TargetLookup TufClient::Lookup(const std::string& path) {
   }
   // Depth first, in the order each role lists its delegations; a
   // terminating delegation that covers the path ends the search below it.
-  std::vector<std::pair<std::string, std::string>> to_visit = {{"targets", ""}};  // role, delegator
+  struct Visit {
+    std::string role;
+    const Targets* delegator;  // null for the top-level targets
+  };
+  std::vector<Visit> to_visit = {{"targets", nullptr}};
   std::set<std::string> visited;
-  int delegated_loaded = 0;
+  int delegated_visited = 0;
   while (!to_visit.empty()) {
-    const std::string role = to_visit.back().first;
-    const std::string delegator = to_visit.back().second;
+    const Visit visit = to_visit.back();
     to_visit.pop_back();
-    if (visited.count(role)) continue;
-    if (!delegator.empty()) {
-      if (delegated_loaded == limits_.max_delegated_roles) {
+    if (visited.count(visit.role)) continue;
+    const Targets* current = &targets_.at("targets");
+    if (visit.delegator) {
+      if (delegated_visited == limits_.max_delegated_roles) {
         lookup.reason = "more than " + std::to_string(limits_.max_delegated_roles) + " delegated roles searched";
         return lookup;
       }
-      ++delegated_loaded;
-      const Delegations& d = *targets_.at(delegator).delegations;
-      auto it = std::find_if(d.roles.begin(), d.roles.end(), [&](const DelegatedRole& r) { return r.name == role; });
-      if (auto failure = LoadTargets(role, d.keys, it->keys)) {
+      ++delegated_visited;
+      const DelegatedLoad& load = LoadDelegated(*visit.delegator, visit.role);
+      if (load.failure) {
         lookup.outcome = TargetLookup::Outcome::kMetadataFailed;
-        lookup.failure = *failure;
+        lookup.failure = *load.failure;
         return lookup;
       }
+      current = &load.targets;
     }
-    visited.insert(role);
-    const Targets& current = targets_.at(role);
-    auto found = current.targets.find(path);
-    if (found != current.targets.end()) {
-      if (!found->second.hashes.count("sha256")) {
-        lookup.reason = role + " lists it without a SHA-256 hash";
+    visited.insert(visit.role);
+    auto found = current->targets.find(path);
+    if (found != current->targets.end()) {
+      const auto& hashes = found->second.hashes;
+      if (limits_.sha256_required && !hashes.count("sha256")) {
+        lookup.reason = visit.role + " lists it without a SHA-256 hash";
+        return lookup;
+      }
+      if (!ListsKnownHash(hashes)) {
+        lookup.reason = visit.role + " lists it with no hash this client computes (sha256, sha512)";
         return lookup;
       }
       lookup.outcome = TargetLookup::Outcome::kFound;
       lookup.target = found->second;
-      lookup.role = role;
+      lookup.role = visit.role;
       return lookup;
     }
-    if (!current.delegations) continue;
-    std::vector<std::pair<std::string, std::string>> children;
-    for (const DelegatedRole& child : current.delegations->roles) {
+    if (!current->delegations) continue;
+    std::vector<Visit> children;
+    for (const DelegatedRole& child : current->delegations->roles) {
       if (!DelegationCovers(child, path, crypto_)) continue;
-      children.push_back({child.name, role});
+      children.push_back({child.name, current});
       if (child.terminating) {
         to_visit.clear();
         break;
@@ -365,11 +419,12 @@ TargetLookup TufClient::Lookup(const std::string& path) {
 
 std::string TufClient::TargetFileName(const std::string& path, const TargetFile& target) const {
   if (!root_.consistent_snapshot) return path;
-  auto sha256 = target.hashes.find("sha256");
-  if (sha256 == target.hashes.end()) return path;
+  auto hash = target.hashes.find("sha256");
+  if (hash == target.hashes.end()) hash = target.hashes.find("sha512");
+  if (hash == target.hashes.end()) return path;
   const auto slash = path.rfind('/');
   const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-  return path.substr(0, base) + sha256->second + "." + path.substr(base);
+  return path.substr(0, base) + hash->second + "." + path.substr(base);
 }
 
 }  // namespace tess::tuf

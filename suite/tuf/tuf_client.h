@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "client_interfaces.h"
 #include "metadata.h"
@@ -22,6 +23,12 @@ namespace tess::tuf {
 // written as %XX, so that no name holds a '/' or is "." or "..".
 std::string EncodedName(const std::string& text);
 
+// A role name as the name of its metadata file in a URL, before ".json":
+// every byte but letters, digits, '_', '.', '-' and '~' written as %XX (the
+// quoting of the reference client and of repositories' file names). Always
+// followed by ".json", so that no file name is "." or "..".
+std::string UrlQuotedName(const std::string& role);
+
 // Bounds on what the client fetches and searches.
 struct ClientLimits {
   std::uint64_t root_bytes = 512 * 1024;
@@ -31,6 +38,10 @@ struct ClientLimits {
   std::uint64_t targets_bytes = 16 * 1024 * 1024;
   int max_root_steps = 32;       // new root versions taken in one refresh
   int max_delegated_roles = 32;  // roles visited in one target search
+  // Whether a found target must list a SHA-256 (a caller that keeps only
+  // that hash of a target); otherwise any hash that listed_hashes.h
+  // computes will do.
+  bool sha256_required = true;
 };
 
 // Why a refresh (or a delegated role during a search) failed.
@@ -50,7 +61,9 @@ struct TargetLookup {
   enum class Outcome { kFound, kNotVouchedFor, kMetadataFailed };
   Outcome outcome = Outcome::kNotVouchedFor;
   std::string path;
-  TargetFile target;      // kFound: length and hashes (a "sha256" among them)
+  // kFound: length and hashes (a "sha256" among them when
+  // ClientLimits::sha256_required, else at least one ListsKnownHash takes).
+  TargetFile target;
   std::string role;       // kFound: the role that listed it
   std::string reason;     // kNotVouchedFor
   MetadataFailure failure;  // kMetadataFailed
@@ -74,25 +87,38 @@ class TufClient {
   std::optional<MetadataFailure> Refresh();
 
   // After a successful Refresh: which role vouches for `path`, searching the
-  // delegations in order.
+  // delegations in order. Each delegated role is loaded and verified once
+  // per refresh for each role that delegates to it (the delegator's keys
+  // decide), however many paths are looked up; a failure is kept the same.
   TargetLookup Lookup(const std::string& path);
 
   // The name under which a found target is fetched, relative to the targets'
-  // base: the path itself, or with consistent snapshots "dir/HASH.name".
+  // base: the path itself, or with consistent snapshots "dir/HASH.name"
+  // (its SHA-256, or its SHA-512 when it lists no SHA-256).
   std::string TargetFileName(const std::string& path, const TargetFile& target) const;
 
   const Root& root() const { return root_; }
   const Timestamp& timestamp() const { return timestamp_; }
   const Snapshot& snapshot() const { return snapshot_; }
-  // Verified targets metadata by role name ("targets" and delegated roles).
+  // The verified top-level targets metadata, under "targets" (delegated
+  // roles are loaded as a search reaches them).
   const std::map<std::string, Targets>& targets() const { return targets_; }
 
  private:
   std::optional<MetadataFailure> UpdateRoot();
   std::optional<MetadataFailure> UpdateTimestamp();
   std::optional<MetadataFailure> UpdateSnapshot();
+  // Loads `role` (the kept copy when it is the version the snapshot lists,
+  // else fetched and kept), verified with `keys` and `role_keys`, into `out`.
   std::optional<MetadataFailure> LoadTargets(const std::string& role, const std::map<std::string, PublicKey>& keys,
-                                             const RoleKeys& role_keys);
+                                             const RoleKeys& role_keys, Targets& out);
+  // A delegated role as the loaded `delegator` delegates it: loaded at its
+  // first visit in this refresh, then taken from delegated_.
+  struct DelegatedLoad {
+    std::optional<MetadataFailure> failure;
+    Targets targets;
+  };
+  const DelegatedLoad& LoadDelegated(const Targets& delegator, const std::string& role);
   // Fetches `name` for `role` with `bound`; on success the bytes.
   std::optional<MetadataFailure> FetchFile(const std::string& role, const std::string& name,
                                            std::uint64_t bound, std::string& bytes);
@@ -111,6 +137,10 @@ class TufClient {
   Timestamp timestamp_;
   Snapshot snapshot_;
   std::map<std::string, Targets> targets_;
+  // By (the delegator's loaded metadata, in targets_ or in delegated_ itself,
+  // whose entries never move; delegated role), for this refresh. A role
+  // reached through another delegator is verified again with that one's keys.
+  std::map<std::pair<const Targets*, std::string>, DelegatedLoad> delegated_;
 };
 
 }  // namespace tess::tuf

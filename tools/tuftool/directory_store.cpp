@@ -26,6 +26,22 @@ std::string LocalFileName(const std::string& text) {
   return name;
 }
 
+std::string RoleFileName(const std::string& role) {
+  const std::string name = LocalFileName(role);
+  std::string out;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '%') {
+      out.append(name, i, 3);  // an escape already: '%' and two hex digits
+      i += 2;
+    } else if (name[i] >= 'A' && name[i] <= 'Z') {
+      out += Hex(static_cast<unsigned char>(name[i]));
+    } else {
+      out += name[i];
+    }
+  }
+  return out;
+}
+
 std::optional<std::string> ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -55,7 +71,7 @@ bool ReplaceFile(const std::string& path, std::string_view bytes) {
 }
 
 std::string DirectoryStore::PathOf(const std::string& role) const {
-  return folder_ + "/" + LocalFileName(role) + ".json";
+  return folder_ + "/" + RoleFileName(role) + ".json";
 }
 
 std::optional<std::string> DirectoryStore::Load(const std::string& role) { return ReadWholeFile(PathOf(role)); }

@@ -1,5 +1,5 @@
 // Trusted metadata kept as files of one folder, under unversioned names
-// ("root.json", "timestamp.json", a delegated role's LocalFileName + ".json").
+// ("root.json", "timestamp.json", a delegated role's RoleFileName + ".json").
 // Each file is replaced whole (written beside it, then renamed over it).
 #pragma once
 #include <string>
@@ -27,6 +27,14 @@ class DirectoryStore : public tess::tuf::MetadataStore {
 // written as %2E (Windows drops it, so "a." would be "a"). The same names in
 // both builds, so a folder means the same on either.
 std::string LocalFileName(const std::string& text);
+
+// A role name as the name of its file in the metadata folder: LocalFileName
+// with every upper-case letter written as %XX as well. Lower-case names stay
+// as they are ("root", "timestamp", "team-a"), and no two role names give
+// names that differ only in case, so on a file system that ignores case no
+// delegated role ("Root", "Team" beside "team") takes another role's file.
+// (ReadTargets refuses a delegation named like a top-level role in any case.)
+std::string RoleFileName(const std::string& role);
 
 // The whole of a file; nothing if it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& path);

@@ -42,7 +42,8 @@ const char kHelp[] =
     "              in DIR under unversioned names\n"
     "  download    refresh, then fetch each PATH from the target base URL into\n"
     "              the target folder, checked against its listed length and\n"
-    "              SHA-256 (a copy already there that passes is kept)\n"
+    "              hashes (SHA-256, SHA-512; a copy already there that passes\n"
+    "              is kept)\n"
     "\n"
     "  --timeout SECONDS   how long each wait for a server may last (default 30)\n"
     "\n"
@@ -199,7 +200,9 @@ int main(int argc, char** argv) {
   }
   HttpFetcher fetcher(WithoutTrailingSlash(o.metadata_url), o.timeout_ms);
   SystemClock clock;
-  TufClient client(fetcher, store, clock, *crypto);
+  ClientLimits limits;
+  limits.sha256_required = false;  // every listed hash is checked as it arrives
+  TufClient client(fetcher, store, clock, *crypto, limits);
   if (auto failure = client.Refresh()) return Fail(failure->Line());
   if (o.command == "download") {
     for (const auto& path : o.target_names) {

@@ -129,27 +129,114 @@ TEST(EncodedNameTest, OneFileNameForAnyRoleOrPath) {
   for (const auto& c : cases) EXPECT_EQ(c.want, EncodedName(c.name)) << c.name;
 }
 
-TEST_F(DelegationTest, ADelegatedRoleIsFetchedUnderItsEncodedName) {
-  Delegate("targets", {"team/a b", false, Paths{"*"}, std::nullopt}, {{"x", "x"}});
-  repo.PublishAll();
-  MemoryStore store;
-  ASSERT_FALSE(TufClient::InstallTrustedRoot(store, Crypto(), repo.RootFile(1)));
-  repo.files["team%2Fa%20b.json"] = repo.files["team/a b.json"];
-  MemoryFetcher fetcher(repo.files);
-  TufClient client(fetcher, store, clock, Crypto());
-  ASSERT_FALSE(client.Refresh());
-  EXPECT_EQ("team/a b", client.Lookup("x").role);
-  EXPECT_EQ("team%2Fa%20b.json", fetcher.requests.back().first);
-  EXPECT_TRUE(store.files.count("team/a b"));
+// A delegated role's metadata is fetched under its name quoted for a URL
+// (UrlQuotedName) and kept under the name itself; the store encodes it.
+TEST_F(DelegationTest, ADelegatedRoleIsFetchedUnderItsQuotedName) {
+  const struct {
+    const char* role;
+    const char* fetched_as;
+  } cases[] = {
+      {"team/a b", "team%2Fa%20b.json"},
+      {"../delegatedrole", "..%2Fdelegatedrole.json"},
+      {"?", "%3F.json"},
+      {".hidden", ".hidden.json"},
+  };
+  for (const auto& c : cases) {
+    TestRepository r;
+    repo = r;
+    Delegate("targets", {c.role, false, Paths{"*"}, std::nullopt}, {{"x", "x"}});
+    repo.PublishAll();
+    MemoryStore store;
+    ASSERT_FALSE(TufClient::InstallTrustedRoot(store, Crypto(), repo.RootFile(1)));
+    const std::string published = std::string(c.role) + ".json";
+    if (published != c.fetched_as) {
+      repo.files[c.fetched_as] = repo.files[published];
+      repo.files.erase(published);
+    }
+    MemoryFetcher fetcher(repo.files);
+    TufClient client(fetcher, store, clock, Crypto());
+    ASSERT_FALSE(client.Refresh()) << c.role;
+    EXPECT_EQ(c.role, client.Lookup("x").role) << c.role;
+    EXPECT_EQ(c.fetched_as, fetcher.requests.back().first) << c.role;
+    EXPECT_TRUE(store.files.count(c.role)) << c.role;
+  }
 }
 
-TEST_F(DelegationTest, ADelegatedRoleIsVerifiedWithTheDelegatorsKeys) {
-  Delegate("targets", {"a", false, Paths{"*"}, std::nullopt}, {{"x", "x"}});
-  repo.roles["a"].signers = repo.roles["targets"].keys;
-  EXPECT_EQ((std::vector<std::string>{"metadata: a has 0 good signatures of the 1 needed"}), Lookup({"x"}));
-  repo.roles["a"].signers.clear();
-  repo.roles["a"].expires = clock.now;
-  EXPECT_EQ((std::vector<std::string>{"metadata: a expired at " + FormatUtcTime(clock.now)}), Lookup({"x"}));
+// However many paths are looked up, each delegated role is read and
+// verified once in a refresh (fetched only when the kept copy is not the
+// listed version), and a role that failed fails again without a new fetch.
+TEST_F(DelegationTest, EachDelegatedRoleIsLoadedOncePerRefresh) {
+  std::map<std::string, std::string> contents;
+  for (int i = 0; i < 200; ++i) contents["pkg/file" + std::to_string(i)] = "content " + std::to_string(i);
+  Delegate("targets", {"a", false, Paths{"pkg/*"}, std::nullopt}, {{"elsewhere", "x"}});
+  Delegate("targets", {"b", false, Paths{"pkg/*"}, std::nullopt}, contents);
+  Delegate("targets", {"broken", false, Paths{"other/*"}, std::nullopt}, {{"other/x", "x"}});
+  repo.PublishAll();
+  repo.files.erase("broken.json");
+  MemoryStore store;
+  ASSERT_FALSE(TufClient::InstallTrustedRoot(store, Crypto(), repo.RootFile(1)));
+  MemoryFetcher fetcher(repo.files);
+  for (int refresh = 0; refresh < 2; ++refresh) {
+    TufClient client(fetcher, store, clock, Crypto());
+    ASSERT_FALSE(client.Refresh());
+    store.loads.clear();
+    fetcher.requests.clear();
+    for (const auto& [path, content] : contents) {
+      ASSERT_EQ("b", client.Lookup(path).role) << path;
+    }
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ("metadata: broken broken.json is not on the server", client.Lookup("other/x").Line());
+    }
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "broken"}), store.loads) << "refresh " << refresh;
+    std::vector<std::string> fetched;
+    for (const auto& request : fetcher.requests) fetched.push_back(request.first);
+    const std::vector<std::string> first = {"a.json", "b.json", "broken.json"};
+    EXPECT_EQ(refresh == 0 ? first : std::vector<std::string>{"broken.json"}, fetched) << "refresh " << refresh;
+  }
+}
+
+// One role delegated by two roles with different keys: verified with each
+// delegator's keys on its own, so a copy verified through the first is not
+// taken through the second, in either order.
+TEST_F(DelegationTest, ARoleReachedThroughAnotherDelegatorIsVerifiedWithItsKeys) {
+  const testing::TestKey key_a = NewKey(), key_b = NewKey();
+  Delegate("targets", {"parent-a", false, Paths{"team-a/*"}, std::nullopt});
+  Delegate("targets", {"parent-b", false, Paths{"team-b/*"}, std::nullopt});
+  Delegate("parent-a", {"release", false, Paths{"team-a/*"}, std::nullopt},
+           {{"team-a/root", "trusted A"}, {"team-b/root", "malicious B"}});
+  Delegate("parent-b", {"release", false, Paths{"team-b/*"}, std::nullopt});
+  repo.roles["release"].keys = {key_a};
+  repo.PublishTargets("parent-a");
+  repo.roles["release"].keys = {key_b};
+  repo.PublishTargets("parent-b");
+  repo.roles["release"].signers = {key_a};
+  repo.PublishTargets("release");
+  repo.PublishTargets("targets");
+  repo.PublishSnapshot();
+  repo.PublishTimestamp();
+  const std::string refused = "metadata: release has 0 good signatures of the 1 needed";
+  const struct {
+    const char* row;
+    std::vector<std::string> paths;
+  } cases[] = {
+      {"A first", {"team-a/root", "team-b/root", "team-a/root"}},
+      {"B first", {"team-b/root", "team-a/root", "team-b/root"}},
+  };
+  for (const auto& c : cases) {
+    MemoryStore store;
+    ASSERT_FALSE(TufClient::InstallTrustedRoot(store, Crypto(), repo.RootFile(1)));
+    MemoryFetcher fetcher(repo.files);
+    TufClient client(fetcher, store, clock, Crypto());
+    ASSERT_FALSE(client.Refresh()) << c.row;
+    for (const auto& path : c.paths) {
+      const TargetLookup found = client.Lookup(path);
+      if (path == "team-a/root") {
+        EXPECT_EQ("release", found.role) << c.row << " " << path;
+      } else {
+        EXPECT_EQ(refused, found.Line().substr(0, refused.size())) << c.row << " " << path;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "test_repository.h"
 
+#include <openssl/evp.h>
+
 #include "canonical_json.h"
 #include "metadata.h"
 #include "metadata_writer.h"
@@ -8,6 +10,13 @@
 namespace tess::tuf::testing {
 
 using Json = nlohmann::json;
+
+std::string OpenSslSha512Hex(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha512(), nullptr);
+  return ToHex(std::string_view(reinterpret_cast<const char*>(digest), size));
+}
 
 const SignatureCheck& Crypto() {
   static const std::unique_ptr<SignatureCheck> crypto = NewOpenSslSignatureCheck();
@@ -94,7 +103,9 @@ void TestRepository::PublishTargets(const std::string& role) {
   std::map<std::string, TargetFile> targets;
   for (const auto& [path, content] : target_contents[role]) {
     targets[path].length = content.size();
-    targets[path].hashes["sha256"] = Sha256Hex(content, Crypto());
+    for (const auto& algorithm : target_hash_algorithms) {
+      targets[path].hashes[algorithm] = algorithm == "sha512" ? OpenSslSha512Hex(content) : Sha256Hex(content, Crypto());
+    }
   }
   Json signed_part = TargetsSigned(setup.version, setup.expires, targets);
   auto d = delegations.find(role);
@@ -180,6 +191,7 @@ FetchResult MemoryFetcher::Fetch(const std::string& name, std::uint64_t max_byte
 }
 
 std::optional<std::string> MemoryStore::Load(const std::string& role) {
+  loads.push_back(role);
   auto it = files.find(role);
   if (it == files.end()) return std::nullopt;
   return it->second;

@@ -32,6 +32,10 @@ TestKey NewKey(KeyKind kind = KeyKind::kEd25519);
 
 const SignatureCheck& Crypto();
 
+// Lower-case hex of the SHA-512 of bytes, by OpenSSL (not by sha512.h, which
+// the tests check).
+std::string OpenSslSha512Hex(const std::string& bytes);
+
 // "2100-01-01T00:00:00Z"
 constexpr std::int64_t kFarFuture = 4102444800;
 
@@ -65,6 +69,9 @@ class TestRepository {
   std::map<std::string, std::vector<DelegationSetup>> delegations;
   // Whether the timestamp and snapshot give lengths and hashes.
   bool meta_lengths_and_hashes = true;
+  // The hashes each target lists: "sha256", "sha512", or any other name
+  // (listed with the SHA-256's digits).
+  std::vector<std::string> target_hash_algorithms = {"sha256"};
 
   // What a server would serve: file name -> bytes.
   std::map<std::string, std::string> files;
@@ -115,6 +122,7 @@ class MemoryStore : public MetadataStore {
   bool Save(const std::string& role, std::string_view bytes) override;
   void Remove(const std::string& role) override { files.erase(role); }
   std::map<std::string, std::string> files;
+  std::vector<std::string> loads;  // each role asked for, in order
 };
 
 class FixedClock : public Clock {

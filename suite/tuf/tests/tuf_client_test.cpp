@@ -18,6 +18,13 @@ using testing::MemoryStore;
 using testing::NewKey;
 using testing::TestRepository;
 
+// The names a fetcher was asked for, in order.
+std::vector<std::string> RequestedNames(const MemoryFetcher& fetcher) {
+  std::vector<std::string> names;
+  for (const auto& r : fetcher.requests) names.push_back(r.first);
+  return names;
+}
+
 class TufClientTest : public ::testing::Test {
  protected:
   // Trusts the repository's first root.
@@ -31,11 +38,7 @@ class TufClientTest : public ::testing::Test {
     return failure ? failure->Line() : "";
   }
 
-  std::vector<std::string> Requested() const {
-    std::vector<std::string> names;
-    for (const auto& r : fetcher.requests) names.push_back(r.first);
-    return names;
-  }
+  std::vector<std::string> Requested() const { return RequestedNames(fetcher); }
 
   TestRepository repo;
   MemoryStore store;
@@ -85,30 +88,43 @@ TEST_F(TufClientTest, LookupGivesLengthAndHashOrSaysWhyNot) {
   EXPECT_EQ("pkg/other.nq: not vouched for (no role lists it)", client.Lookup("pkg/other.nq").Line());
 }
 
-TEST_F(TufClientTest, TargetBytesAreCheckedAgainstLengthAndHash) {
-  TargetFile target{17, {{"sha256", Sha256Hex("engine descriptor", Crypto())}}};
+// A found target must list a hash the client computes; the engine, which
+// keeps only a target's SHA-256, asks for that one (the default).
+TEST_F(TufClientTest, AFoundTargetListsAHashTheCallerChecks) {
+  const std::string sha256 = Sha256Hex("updater package", Crypto());
+  const std::string sha512 = testing::OpenSslSha512Hex("updater package");
   const struct {
     const char* row;
-    std::string bytes;
-    bool all_taken;
-    std::optional<std::string> want;
+    std::vector<std::string> algorithms;
+    bool sha256_required;
+    std::string want;             // the line, "" when found
+    std::string fetched_as;       // with consistent snapshots, when found
   } cases[] = {
-      {"as listed", "engine descriptor", true, std::nullopt},
-      {"changed, same length", "engine descriptoR", true, "has another SHA-256 than listed"},
-      {"shorter", "engine", true, "is 6 bytes, not the 17 listed"},
-      {"longer", "engine descriptor!", false, "is longer than the 17 bytes listed"},
+      {"SHA-256", {"sha256"}, true, "", "pkg/" + sha256 + ".Tsrenew.nq"},
+      {"SHA-512 where SHA-256 is required", {"sha512"}, true,
+       "pkg/Tsrenew.nq: not vouched for (targets lists it without a SHA-256 hash)", ""},
+      {"SHA-512", {"sha512"}, false, "", "pkg/" + sha512 + ".Tsrenew.nq"},
+      {"both", {"sha512", "sha256"}, false, "", "pkg/" + sha256 + ".Tsrenew.nq"},
+      {"an unknown algorithm only", {"blake2b-256"}, false,
+       "pkg/Tsrenew.nq: not vouched for (targets lists it with no hash this client computes (sha256, sha512))", ""},
   };
   for (const auto& c : cases) {
-    TargetCheck check(target, Crypto());
-    // In two pieces, as a transfer hands them over.
-    const bool first = check.Add(c.bytes.data(), 3);
-    const bool rest = check.Add(c.bytes.data() + 3, c.bytes.size() - 3);
-    EXPECT_EQ(c.all_taken, first && rest) << c.row;
-    EXPECT_EQ(c.want, check.Finish()) << c.row;
+    TestRepository r;
+    r.consistent_snapshot = true;
+    r.PublishRoot();
+    r.target_hash_algorithms = c.algorithms;
+    r.PublishAll();
+    MemoryStore s;
+    MemoryFetcher f(r.files);
+    ASSERT_FALSE(TufClient::InstallTrustedRoot(s, Crypto(), r.RootFile(1)));
+    ClientLimits limits;
+    limits.sha256_required = c.sha256_required;
+    TufClient client(f, s, clock, Crypto(), limits);
+    ASSERT_FALSE(client.Refresh()) << c.row;
+    const TargetLookup found = client.Lookup("pkg/Tsrenew.nq");
+    EXPECT_EQ(c.want, found.Line()) << c.row;
+    if (c.want.empty()) EXPECT_EQ(c.fetched_as, client.TargetFileName("pkg/Tsrenew.nq", found.target)) << c.row;
   }
-  TargetCheck no_hash(TargetFile{1, {{"sha512", "00"}}}, Crypto());
-  no_hash.Add("x", 1);
-  EXPECT_EQ("has no SHA-256 listed", no_hash.Finish());
 }
 
 TEST_F(TufClientTest, ExpiryIsCheckedToTheSecond) {
@@ -249,12 +265,88 @@ TEST_F(TufClientTest, RootRotation) {
   }
 }
 
-TEST_F(TufClientTest, ARootFileMustHoldTheVersionItIsNamedFor) {
-  Trust();
-  repo.PublishRoot();
-  repo.files["3.root.json"] = repo.files["2.root.json"];
-  EXPECT_EQ("metadata: root 3.root.json holds version 2, not 3", Refresh());
-  EXPECT_EQ(repo.RootFile(2), store.files["root"]);
+// N+1.root.json must hold version N+1. Holding the trusted version N again
+// it is set aside and the update goes on with root N; any other version is
+// refused.
+TEST_F(TufClientTest, ARootFileHoldingTheTrustedVersionEndsTheChain) {
+  const struct {
+    const char* row;
+    std::uint64_t held;  // the version that 3.root.json holds
+    std::string want;
+  } cases[] = {
+      {"the trusted version", 2, ""},
+      {"an older version", 1, "metadata: root 3.root.json holds version 1, not 3"},
+      {"a later version", 4, "metadata: root 3.root.json holds version 4, not 3"},
+  };
+  for (const auto& c : cases) {
+    TestRepository r;
+    MemoryStore s;
+    MemoryFetcher f(r.files);
+    ASSERT_FALSE(TufClient::InstallTrustedRoot(s, Crypto(), r.RootFile(1)));
+    r.PublishRoot();  // 2
+    r.PublishRoot();  // 3
+    r.PublishRoot();  // 4
+    r.PublishAll();
+    ClientLimits one_step;
+    one_step.max_root_steps = 1;
+    ASSERT_TRUE(TufClient(f, s, clock, Crypto(), one_step).Refresh()) << c.row;  // takes version 2 only
+    ASSERT_EQ(r.RootFile(2), s.files["root"]) << c.row;
+    r.files["3.root.json"] = r.RootFile(c.held);
+    r.files.erase("4.root.json");
+    f.requests.clear();
+    TufClient client(f, s, clock, Crypto());
+    auto failure = client.Refresh();
+    EXPECT_EQ(c.want, failure ? failure->Line() : "") << c.row;
+    EXPECT_EQ(r.RootFile(2), s.files["root"]) << c.row;
+    EXPECT_EQ(2u, client.root().version) << c.row;
+    const std::vector<std::string> went_on = {"3.root.json", "timestamp.json", "snapshot.json", "targets.json"};
+    EXPECT_EQ(c.want.empty() ? went_on : std::vector<std::string>{"3.root.json"}, RequestedNames(f)) << c.row;
+  }
+}
+
+// A timestamp that says something else under the trusted version is set
+// aside: the trusted one stays kept and serves, and nothing it does not name
+// is fetched; it serves only while it has not expired.
+TEST_F(TufClientTest, ATimestampWithTheTrustedVersionIsSetAside) {
+  const struct {
+    const char* row;
+    std::int64_t trusted_expires;
+    std::string want;
+  } cases[] = {
+      {"trusted one still valid", testing::kFarFuture, ""},
+      {"trusted one expired", 0, "metadata: timestamp expired at "},
+  };
+  for (const auto& c : cases) {
+    TestRepository r;
+    MemoryStore s;
+    MemoryFetcher f(r.files);
+    ASSERT_FALSE(TufClient::InstallTrustedRoot(s, Crypto(), r.RootFile(1)));
+    const std::int64_t expires = c.trusted_expires ? c.trusted_expires : clock.now + 10;
+    r.roles["timestamp"].expires = expires;
+    r.roles["timestamp"].version = 0;
+    r.PublishTimestamp();  // 1, as the first refresh takes it
+    {
+      TufClient client(f, s, clock, Crypto());
+      ASSERT_FALSE(client.Refresh()) << c.row;
+    }
+    const std::string trusted = s.files["timestamp"];
+    // Version 1 again, naming a snapshot that does not exist.
+    r.roles["snapshot"].version = 99;
+    r.roles["timestamp"].version = 0;
+    r.roles["timestamp"].expires = testing::kFarFuture;
+    r.PublishTimestamp();
+    ASSERT_NE(trusted, r.files["timestamp.json"]);
+    FixedClock later = clock;
+    if (!c.trusted_expires) later.now = expires;
+    f.requests.clear();
+    TufClient client(f, s, later, Crypto());
+    auto failure = client.Refresh();
+    const std::string want = c.want.empty() ? "" : c.want + FormatUtcTime(expires);
+    EXPECT_EQ(want, failure ? failure->Line() : "") << c.row;
+    EXPECT_EQ(trusted, s.files["timestamp"]) << c.row;
+    EXPECT_EQ((std::vector<std::string>{"2.root.json", "timestamp.json"}), RequestedNames(f)) << c.row;
+    if (!failure) EXPECT_EQ(1u, client.timestamp().snapshot.version) << c.row;
+  }
 }
 
 TEST_F(TufClientTest, AtMost32NewRootsInOneUpdate) {

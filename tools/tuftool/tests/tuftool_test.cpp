@@ -404,5 +404,77 @@ TEST_F(TuftoolTest, AnEd25519RepositoryIsVerified) {
   EXPECT_NE(forged, ReadFile(folder / "metadata" / "timestamp.json"));
 }
 
+// Delegated roles are kept beside the top-level ones under names that no
+// other role shares where case is ignored (as Windows, and Wine, ignore it):
+// "Team" and "team" keep a file each, and a delegation named like a
+// top-level role in any case ("Root") is refused before anything is kept.
+TEST_F(TuftoolTest, EachRoleKeepsAFileOfItsOwnWhereCaseIsIgnored) {
+  for (const char* role : {"Team", "team"}) {
+    repo.roles[role].keys = {testing::NewKey(KeyKind::kEcdsaP256)};
+    repo.delegations["targets"].push_back({role, false, std::vector<std::string>{std::string(role) + "/*"}, std::nullopt});
+    repo.target_contents[role] = {{std::string(role) + "/x", std::string("from ") + role}};
+  }
+  repo.PublishAll();
+  Serve();
+  for (const char* path : {"Team/x", "team/x", "Team/x"}) {
+    const ToolRun run = Download(path);
+    EXPECT_EQ(0, run.exit_code) << path << ": " << run.error;
+  }
+  EXPECT_EQ(1u, server.RequestCount("/metadata/Team.json"));
+  EXPECT_EQ(1u, server.RequestCount("/metadata/team.json"));
+  std::set<std::string> kept;
+  for (const auto& entry : fs::directory_iterator(folder / "metadata")) kept.insert(entry.path().filename().string());
+  EXPECT_EQ((std::set<std::string>{"root.json", "timestamp.json", "snapshot.json", "targets.json", "%54eam.json",
+                                   "team.json"}),
+            kept);
+  EXPECT_EQ(repo.files["Team.json"], ReadFile(folder / "metadata" / "%54eam.json"));
+
+  const std::string kept_targets = ReadFile(folder / "metadata" / "targets.json");
+  repo.roles["Root"].keys = {testing::NewKey(KeyKind::kEcdsaP256)};
+  repo.delegations["targets"].push_back({"Root", false, std::vector<std::string>{"*"}, std::nullopt});
+  repo.PublishAll();
+  Serve();
+  const ToolRun run = Tool({"refresh"});
+  EXPECT_EQ(1, run.exit_code);
+  EXPECT_EQ("metadata: targets signed.delegations.roles.Root takes the name of a top-level role\n", run.error);
+  EXPECT_EQ(repo.RootFile(1), ReadFile(folder / "metadata" / "root.json"));
+  EXPECT_EQ(kept_targets, ReadFile(folder / "metadata" / "targets.json"));
+}
+
+// A target is checked against every hash listed that the tool computes
+// (SHA-256, SHA-512); one listed with neither is not taken.
+TEST_F(TuftoolTest, TargetsListedWithSha512AreCheckedWithIt) {
+  const struct {
+    const char* row;
+    std::vector<std::string> algorithms;
+    std::string served;
+    std::string error;  // "" when downloaded
+  } cases[] = {
+      {"SHA-512 only", {"sha512"}, "updater package", ""},
+      {"SHA-512 only, changed", {"sha512"}, "updater packagX",
+       "pkg/Tsrenew.nq: not vouched for (has another SHA-512 than listed)\n"},
+      {"both, changed", {"sha256", "sha512"}, "updater packagX",
+       "pkg/Tsrenew.nq: not vouched for (has another SHA-256 than listed)\n"},
+      {"an unknown algorithm only", {"blake2b-256"}, "updater package",
+       "pkg/Tsrenew.nq: not vouched for (targets lists it with no hash this client computes (sha256, sha512))\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    fs::remove_all(folder / "targets");
+    fs::create_directories(folder / "targets");
+    repo.target_hash_algorithms = c.algorithms;
+    repo.PublishAll();
+    Serve();
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      served["/targets/pkg/Tsrenew.nq"] = c.served;
+    }
+    const ToolRun run = Download("pkg/Tsrenew.nq");
+    EXPECT_EQ(c.error.empty() ? 0 : 1, run.exit_code);
+    EXPECT_EQ(c.error, run.error);
+    EXPECT_EQ(c.error.empty(), fs::exists(folder / "targets" / "pkg%2FTsrenew.nq"));
+  }
+}
+
 }  // namespace
 }  // namespace tess::tuf
