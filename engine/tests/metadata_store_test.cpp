@@ -12,7 +12,7 @@
 #include "debug_capture.h"
 #include "fixtures.h"
 #include "scoped_handle.h"
-#include "signed_update_tree.h"
+#include "signed_tree.h"
 #include "update_test_support.h"
 
 namespace {
@@ -20,7 +20,7 @@ namespace {
 using engine_test::InfoRecord;
 using tess_http::HttpServer;
 using tess_http::Response;
-using update_test::DelegatedFiles;
+using signed_test::DelegatedFiles;
 using update_test::DownloadRun;
 
 constexpr char kText105[] = "This is not authenticated.You can not install [Tessarin Suite].";
@@ -143,7 +143,7 @@ class MetadataStoreTest : public ::testing::Test {
   }
   // The server's one file "a.exe" holding `content`, and the next version
   // of its metadata.
-  void Publish(update_test::SignedTree& signer, const std::string& content,
+  void Publish(signed_test::SignedTree& signer, const std::string& content,
                const std::vector<DelegatedFiles>& delegations = {}) {
     tess_test::ManifestBuilder manifest;
     manifest.Add("a.ui", "a.exe", content, "1", "-", "0");
@@ -187,9 +187,9 @@ TEST_F(MetadataStoreTest, DelegatedRolesKeepFilesOfTheirOwnWhateverTheirNames) {
     server.tree().SetManifest(manifest);
     server.tree().AddPackage("/PACK/a.ui", "a.exe", "new alpha");
     server.tree().AddPackage("/PACK/b.ui", "b.exe", "new beta");
-    update_test::SignedTree signer;
+    signed_test::SignedTree signer;
     signer.Publish(server.tree(), c.delegations);
-    update_test::TrustRootPolicy trust(signer.Root());
+    signed_test::TrustRootPolicy trust(signer.Root());
     ASSERT_TRUE(tess_test::WriteFileBytes(install.Join("a.exe"), "old alpha"));
     ASSERT_TRUE(tess_test::WriteFileBytes(install.Join("b.exe"), "old beta"));
     const bool refused = c.wantStored.empty();
@@ -200,7 +200,7 @@ TEST_F(MetadataStoreTest, DelegatedRolesKeepFilesOfTheirOwnWhateverTheirNames) {
     // nothing of it is placed.
     const auto times = refused ? HttpServer::Times::kAnyNumber : HttpServer::Times::kOnce;
     for (const auto& delegation : c.delegations)
-      signer.Expect(server.http(), update_test::SignedTree::FileOf(delegation.role), times);
+      signer.Expect(server.http(), signed_test::SignedTree::FileOf(delegation.role), times);
     for (const char* package : {"/PACK/tsman.ui", "/PACK/a.ui", "/PACK/b.ui"})
       server.tree().Expect(server.http(), package, refused ? HttpServer::Times::kAnyNumber : HttpServer::Times::kOnce);
 
@@ -233,7 +233,7 @@ TEST_F(MetadataStoreTest, DelegatedRolesKeepFilesOfTheirOwnWhateverTheirNames) {
           hex += kDigits[ch >> 4];
           hex += kDigits[ch & 15];
         }
-        EXPECT_EQ(signer.File(update_test::SignedTree::FileOf(delegation.role)),
+        EXPECT_EQ(signer.File(signed_test::SignedTree::FileOf(delegation.role)),
                   tess_test::ReadFileBytes(install.Join("metadata\\delegated\\" + hex + ".json")))
             << delegation.role;
       }
@@ -242,9 +242,9 @@ TEST_F(MetadataStoreTest, DelegatedRolesKeepFilesOfTheirOwnWhateverTheirNames) {
 }
 
 TEST_F(MetadataStoreTest, AStoredFileHeldOpenRefusesTheUpdateAndChangesNothing) {
-  update_test::SignedTree signer;
+  signed_test::SignedTree signer;
   Publish(signer, "alpha 1");
-  update_test::TrustRootPolicy trust(signer.Root());
+  signed_test::TrustRootPolicy trust(signer.Root());
   ExpectNoNewRoot();
   for (const char* file : {"timestamp.json", "snapshot.json", "targets.json"}) signer.Expect(server_.http(), file);
   server_.tree().ExpectAll(server_.http());
@@ -296,9 +296,9 @@ TEST_F(MetadataStoreTest, AStoredFileHeldOpenRefusesTheUpdateAndChangesNothing) 
 }
 
 TEST_F(MetadataStoreTest, MetadataTransfersNeverWriteTheTemporaryFolder) {
-  update_test::SignedTree signer;
+  signed_test::SignedTree signer;
   Publish(signer, "alpha", {{"team", {"PACK/a.ui"}}});
-  update_test::TrustRootPolicy trust(signer.Root());
+  signed_test::TrustRootPolicy trust(signer.Root());
   ExpectNoNewRoot();
   for (const char* file : {"timestamp.json", "snapshot.json", "targets.json", "team.json"})
     signer.Expect(server_.http(), file);
