@@ -1,22 +1,11 @@
 #include "metadata_file_name.h"
 
+#include "metadata.h"
 #include "path_rules.h"
 
 namespace tess::engine {
 
 namespace {
-
-constexpr const char* kTopLevelRoles[] = {"root", "timestamp", "snapshot", "targets"};
-
-bool SameWithoutCase(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    char c = a[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != b[i]) return false;
-  }
-  return i == a.size() && !b[i];
-}
 
 // Room for the ".new" file a save writes beside the role's file.
 constexpr std::size_t kSaveSuffixChars = 4;
@@ -28,12 +17,10 @@ std::optional<std::string> MetadataFileName(const std::string& role, std::size_t
     *refusal = "has an empty name";
     return std::nullopt;
   }
-  for (const char* top : kTopLevelRoles) {
-    if (role == top) return role + ".json";
-    if (SameWithoutCase(role, top)) {
-      *refusal = "takes the name of a top-level role";
-      return std::nullopt;
-    }
+  if (role == "root" || role == "timestamp" || role == "snapshot" || role == "targets") return role + ".json";
+  if (tess::tuf::IsTopLevelRoleName(role)) {
+    *refusal = "takes the name of a top-level role";
+    return std::nullopt;
   }
   static const char kDigits[] = "0123456789abcdef";
   std::string file;

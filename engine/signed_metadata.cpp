@@ -71,6 +71,7 @@ class RootKeepingStore final : public tess::tuf::MetadataStore {
     return store_.Save(role, bytes);
   }
   void Remove(const std::string& role) override { store_.Remove(role); }
+  std::string SaveFailure() const override { return store_.SaveFailure(); }
 
   // A root kept earlier has exactly these bytes.
   bool Kept(const std::string& root) {

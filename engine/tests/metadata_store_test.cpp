@@ -209,17 +209,19 @@ TEST_F(MetadataStoreTest, DelegatedRolesKeepFilesOfTheirOwnWhateverTheirNames) {
     // The trusted root and timestamp are the ones the client accepted.
     EXPECT_EQ(signer.Root(), tess_test::ReadFileBytes(install.Join("metadata\\root.json")));
     EXPECT_EQ(signer.File("timestamp.json"), tess_test::ReadFileBytes(install.Join("metadata\\timestamp.json")));
-    EXPECT_EQ(signer.File("targets.json"), tess_test::ReadFileBytes(install.Join("metadata\\targets.json")));
     if (refused) {
+      // The targets role that delegates to it is refused as it is read, so
+      // it is not kept either.
       EXPECT_EQ(0, run.result) << Lines(run);
       EXPECT_TRUE(HasLineWith(run, "[QTESS] metadata: ", "takes the name of a top-level role")) << Lines(run);
       EXPECT_EQ(kText105, BoxTexts(run)) << Lines(run);
       EXPECT_EQ("old alpha", tess_test::ReadFileBytes(install.Join("a.exe")));
       EXPECT_EQ("old beta", tess_test::ReadFileBytes(install.Join("b.exe")));
       EXPECT_EQ((std::vector<std::string>{"a.exe", "b.exe", "metadata"}), tess_test::FolderNames(install.path()));
-      EXPECT_EQ((std::vector<std::string>{"root.json", "snapshot.json", "targets.json", "timestamp.json"}),
+      EXPECT_EQ((std::vector<std::string>{"root.json", "roots", "snapshot.json", "timestamp.json"}),
                 tess_test::FolderNames(install.Join("metadata")));
     } else {
+      EXPECT_EQ(signer.File("targets.json"), tess_test::ReadFileBytes(install.Join("metadata\\targets.json")));
       EXPECT_EQ(1, run.result) << Lines(run);
       EXPECT_EQ("TRUE", run.update) << Lines(run);
       EXPECT_EQ("", BoxTexts(run)) << Lines(run);
