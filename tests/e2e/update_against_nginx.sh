@@ -114,8 +114,14 @@ suite=$dir/suite
 published=$dir/server
 install_win="C:\\tess-e2e\\$scenario"
 install_dir=$WINEPREFIX/drive_c/tess-e2e/$scenario
-rm -rf "$dir" "$install_dir"
-mkdir -p "$dir" "$suite" "$install_dir"
+# The root the signed scenarios trust is kept on the prefix's C: drive, where
+# an administrator keeps it: every folder up to the volume root must be one
+# that only administrators change, which a checkout under /tmp (or any other
+# folder others may write, as Z: shows it) is not.
+trusted_dir=$WINEPREFIX/drive_c/tess-e2e-trust/$scenario
+trusted_win="C:\\tess-e2e-trust\\$scenario\\root.json"
+rm -rf "$dir" "$install_dir" "$trusted_dir"
+mkdir -p "$dir" "$suite" "$install_dir" "$trusted_dir"
 
 finish() {
   "$scripts/update-server" stop "$state" >/dev/null 2>&1 || true
@@ -517,7 +523,7 @@ $RUN_OUTPUT"
 forge() { python3 "$here/forge_metadata.py" "$@"; }
 
 scenario_signed() {
-  local keys=$dir/keys trusted=$dir/trusted-root.json
+  local keys=$dir/keys trusted=$trusted_dir/root.json
   local not_authenticated='This is not authenticated.You can not install [Tessarin Suite].'
   local not_downloaded='Can not download the file from the web server. Please try again later.'
   mkdir -p "$keys"
@@ -530,7 +536,7 @@ scenario_signed() {
   publish_signed
   # The client trusts a copy of the first root, not the server's file.
   cp "$published/metadata/1.root.json" "$trusted"
-  wine reg add "$policy" /v TrustRoot /t REG_SZ /d "$(tess_windows_path "$trusted")" /f >/dev/null
+  wine reg add "$policy" /v TrustRoot /t REG_SZ /d "$trusted_win" /f >/dev/null
   KEEPS_METADATA=TRUE
   # The engine files too: engine.ui, CONFIG/tsprod.ui and the engine package
   # are targets like every other file.
@@ -792,7 +798,7 @@ $RUN_OUTPUT"
 }
 
 scenario_signed_ed25519() {
-  local keys=$dir/keys trusted=$dir/trusted-root.json
+  local keys=$dir/keys trusted=$trusted_dir/root.json
   mkdir -p "$keys"
   "$nqpack" keygen --type ed25519 "$keys/online" >/dev/null
   printf '%s\n' '{"root": {"keys": ["online.key"], "threshold": 1},' \
@@ -801,7 +807,7 @@ scenario_signed_ed25519() {
     ' "timestamp": {"keys": ["online.key"], "threshold": 1}}' >"$keys/roles.json"
   "$nqpack" publish "$suite" "$published" --time 2024-01-15T10:30 --keys "$keys" >/dev/null
   cp "$published/metadata/1.root.json" "$trusted"
-  wine reg add "$policy" /v TrustRoot /t REG_SZ /d "$(tess_windows_path "$trusted")" /f >/dev/null
+  wine reg add "$policy" /v TrustRoot /t REG_SZ /d "$trusted_win" /f >/dev/null
   KEEPS_METADATA=TRUE
   configure_client "$url"
 
