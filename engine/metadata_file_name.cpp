@@ -22,13 +22,7 @@ std::optional<std::string> MetadataFileName(const std::string& role, std::size_t
     *refusal = "takes the name of a top-level role";
     return std::nullopt;
   }
-  static const char kDigits[] = "0123456789abcdef";
-  std::string file;
-  file.reserve(role.size() * 2 + 5);
-  for (unsigned char c : role) {
-    file += kDigits[c >> 4];
-    file += kDigits[c & 15];
-  }
+  std::string file = tess::tuf::ToHex(role);
   file += ".json";
   const std::string relative = std::string(kDelegatedRolesFolder) + "\\" + file;
   // Hex digits never spell a device name; the suite's one rule for file

@@ -11,6 +11,7 @@
 
 #include "debug_capture.h"
 #include "fixtures.h"
+#include "metadata.h"
 #include "scoped_handle.h"
 #include "signed_tree.h"
 #include "update_test_support.h"
@@ -229,12 +230,7 @@ TEST_F(MetadataStoreTest, DelegatedRolesKeepFilesOfTheirOwnWhateverTheirNames) {
       EXPECT_EQ("new beta", tess_test::ReadFileBytes(install.Join("b.exe")));
       EXPECT_EQ(c.wantStored, tess_test::FolderNames(install.Join("metadata\\delegated")));
       for (const auto& delegation : c.delegations) {
-        std::string hex;
-        for (unsigned char ch : delegation.role) {
-          static const char kDigits[] = "0123456789abcdef";
-          hex += kDigits[ch >> 4];
-          hex += kDigits[ch & 15];
-        }
+        const std::string hex = tess::tuf::ToHex(delegation.role);
         EXPECT_EQ(signer.File(signed_test::SignedTree::FileOf(delegation.role)),
                   tess_test::ReadFileBytes(install.Join("metadata\\delegated\\" + hex + ".json")))
             << delegation.role;
